@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Pravento and runs its whole test suite headless.
+# The sound tests play into a private PulseAudio server with a null sink, started here
+# and stopped at the end; nothing touches the machine's clock or desktop settings.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build}
+"$top/scripts/install-deps.sh"
+BUILD_DIR="$build" "$top/scripts/build.sh"
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+pulse_pid=""
+cleanup() {
+    [[ -n "$pulse_pid" ]] && kill "$pulse_pid" 2>/dev/null || true
+    rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# A private sound server whose only output is a null sink; its monitor is recorded by the tests.
+pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
+    --load=module-null-sink --load=module-native-protocol-unix >"$runtime/pulse.log" 2>&1 &
+pulse_pid=$!
+for _ in $(seq 50); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+done
+if pactl info >/dev/null 2>&1; then
+    export PRAVENTO_TEST_SINK=null
+else
+    echo "warning: the private sound server did not start; tests that record sound will be skipped" >&2
+fi
+
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" "$@"

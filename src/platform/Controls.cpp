@@ -1,0 +1,156 @@
+#include "platform/Controls.h"
+
+#include "platform/Twips.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace Fonts {
+
+namespace {
+QFont make(const QStringList& families, double points, bool bold, bool italic)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+} // namespace
+
+QFont small(double points, bool bold)
+{
+    return make({"DejaVu Sans Condensed", "Liberation Sans Narrow", "DejaVu Sans"}, points, bold, false);
+}
+
+QFont sansSerif(double points, bool bold, bool italic)
+{
+    return make({"Liberation Sans", "DejaVu Sans"}, points, bold, italic);
+}
+
+QFont serif(double points, bool bold, bool italic)
+{
+    return make({"Liberation Serif", "DejaVu Serif"}, points, bold, italic);
+}
+
+} // namespace Fonts
+
+namespace Controls {
+
+void place(QWidget* widget, const QString& name, int left, int top, int width, int height)
+{
+    widget->setObjectName(name);
+    if (width > 0 && height > 0)
+        widget->setGeometry(Twips::rect(left, top, width, height));
+    else
+        widget->move(Twips::toPixels(left), Twips::toPixels(top));
+}
+
+void setBackground(QWidget* widget, const QColor& color)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, color);
+    pal.setColor(QPalette::Base, color);
+    pal.setColor(QPalette::Button, color);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+void setForeground(QWidget* widget, const QColor& color)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    pal.setColor(QPalette::ButtonText, color);
+    widget->setPalette(pal);
+}
+
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                 int height, const QColor& captionColor)
+{
+    auto* box = new QGroupBox(caption, parent);
+    place(box, name, left, top, width, height);
+    box->setFont(Fonts::small());
+    // The caption takes the colour; the children get their own palette back.
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::WindowText, captionColor);
+    box->setPalette(pal);
+    return box;
+}
+
+QFrame* panel(QWidget* parent, const QString& name, int left, int top, int width, int height)
+{
+    auto* p = new QFrame(parent);
+    place(p, name, left, top, width, height);
+    p->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    p->setLineWidth(1);
+    return p;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+              int height)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setFont(Fonts::small());
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(pal);
+    place(l, name, left, top, width, height);
+    if (width <= 0 || height <= 0)
+        l->adjustSize();
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                    int height)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setFont(Fonts::small());
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, Qt::black);
+    b->setPalette(pal);
+    place(b, name, left, top, width, height);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QPushButton* ellipsisButton(QWidget* parent, const QString& name, int left, int top)
+{
+    auto* b = button(parent, name, "...", left, top, 252, 252);
+    b->setFont(Fonts::serif(7.8, true));
+    return b;
+}
+
+QLineEdit* textBox(QWidget* parent, const QString& name, int left, int top, int width, int height)
+{
+    auto* t = new QLineEdit(parent);
+    t->setFont(Fonts::small());
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::Text, Qt::black);
+    t->setPalette(pal);
+    place(t, name, left, top, width, height);
+    return t;
+}
+
+QPlainTextEdit* pathBox(QWidget* parent, const QString& name, int left, int top, int width, int height)
+{
+    auto* t = new QPlainTextEdit(parent);
+    t->setFont(Fonts::small());
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::Text, Qt::black);
+    t->setPalette(pal);
+    place(t, name, left, top, width, height);
+    t->setReadOnly(true);
+    t->setLineWrapMode(QPlainTextEdit::NoWrap);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setBackground(t, Colors::Grey);
+    return t;
+}
+
+} // namespace Controls

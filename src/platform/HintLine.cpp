@@ -1,0 +1,76 @@
+#include "platform/HintLine.h"
+
+#include <QChildEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QSet>
+#include <QWidget>
+
+const QString HintLine::Clear = QStringLiteral("\x01clear");
+
+HintLine::HintLine(QLabel* line, QObject* parent)
+    : QObject(parent)
+    , m_line(line)
+{
+}
+
+void HintLine::watch(QWidget* root, const QHash<QString, QString>& hints, const QStringList& silent)
+{
+    for (auto it = hints.begin(); it != hints.end(); ++it) {
+        m_hints.insert(it.key(), it.value());
+        m_known.insert(it.key());
+    }
+    for (const QString& name : silent)
+        m_known.insert(name);
+    track(root);
+    for (QWidget* child : root->findChildren<QWidget*>())
+        track(child);
+}
+
+void HintLine::track(QWidget* widget)
+{
+    widget->setMouseTracking(true);
+    // The event goes to the control under the pointer only: a frame must not clear the
+    // line when the pointer moves over one of its children.
+    widget->setAttribute(Qt::WA_NoMousePropagation, true);
+    widget->removeEventFilter(this);
+    widget->installEventFilter(this);
+}
+
+bool HintLine::hintFor(const QWidget* widget, QString& text) const
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (!m_known.contains(name)) {
+            if (w->isWindow())
+                return false;
+            continue;
+        }
+        const auto it = m_hints.constFind(name);
+        if (it == m_hints.constEnd())
+            return false;
+        text = it.value() == Clear ? QString() : it.value();
+        return true;
+    }
+    return false;
+}
+
+bool HintLine::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && m_line) {
+            QString text;
+            if (hintFor(widget, text))
+                m_line->setText(text);
+        }
+        break;
+    case QEvent::ChildAdded:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            track(child);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

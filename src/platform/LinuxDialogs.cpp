@@ -1,0 +1,96 @@
+#include "platform/LinuxDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+int LinuxDialogs::messageBox(QWidget* parent, const QString& text, int style, const QString& title)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    const int buttons = style & 0x0F;
+    const int icon = style & 0xF0;
+    switch (icon) {
+    case 16: box.setIcon(QMessageBox::Critical); break;
+    case 32: box.setIcon(QMessageBox::Question); break;
+    case 48: box.setIcon(QMessageBox::Warning); break;
+    case 64: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    QAbstractButton* ok = nullptr;
+    QAbstractButton* cancel = nullptr;
+    QAbstractButton* yes = nullptr;
+    QAbstractButton* no = nullptr;
+    switch (buttons) {
+    case 1:
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        cancel = box.addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
+        box.setDefaultButton(static_cast<QPushButton*>(ok));
+        box.setEscapeButton(cancel);
+        break;
+    case 4:
+        yes = box.addButton(QStringLiteral("Sì"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        box.setDefaultButton(static_cast<QPushButton*>(yes));
+        box.setEscapeButton(no);
+        break;
+    default:
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setEscapeButton(ok);
+        break;
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == yes && yes)
+        return MsgAnswer::Yes;
+    if (clicked == no && no)
+        return MsgAnswer::No;
+    if (clicked == cancel && cancel)
+        return MsgAnswer::Cancel;
+    if (buttons == 4)
+        return MsgAnswer::No;
+    return clicked == nullptr && cancel ? MsgAnswer::Cancel : MsgAnswer::Ok;
+}
+
+bool LinuxDialogs::inputBox(QWidget* parent, const QString& prompt, const QString& title, QString& text)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, text, &ok);
+    if (ok)
+        text = answer;
+    return ok;
+}
+
+QString LinuxDialogs::toQtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts.at(i).trimmed();
+        const QString patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        // Qt reads the patterns from the description's parentheses, so they must hold the patterns.
+        const QString suffix = QStringLiteral("(%1)").arg(patterns);
+        if (!description.endsWith(suffix))
+            description += QStringLiteral(" ") + suffix;
+        out << description;
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+OpenFileResult LinuxDialogs::openFile(QWidget* parent, const OpenFileRequest& request)
+{
+    QString start = request.initialDir.isEmpty() ? QDir::currentPath() : request.initialDir;
+    if (!request.initialName.isEmpty())
+        start = QFileInfo(request.initialName).isAbsolute() ? request.initialName
+                                                            : QDir(start).filePath(request.initialName);
+    const QString path = QFileDialog::getOpenFileName(parent, request.title, start, toQtFilter(request.filter));
+    if (path.isEmpty())
+        return {true, {}};
+    // A file dialog moves the process into the chosen file's folder.
+    QDir::setCurrent(QFileInfo(path).absolutePath());
+    return {false, QFileInfo(path).absoluteFilePath()};
+}

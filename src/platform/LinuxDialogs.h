@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+// Qt's own modal boxes, with Italian button texts.
+class LinuxDialogs : public Dialogs
+{
+public:
+    int messageBox(QWidget* parent, const QString& text, int style, const QString& title) override;
+    bool inputBox(QWidget* parent, const QString& prompt, const QString& title, QString& text) override;
+    OpenFileResult openFile(QWidget* parent, const OpenFileRequest& request) override;
+
+    // "Desc|*.a;*.b|Desc2|*.c" to Qt's "Desc (*.a *.b);;Desc2 (*.c)".
+    static QString toQtFilter(const QString& filter);
+};

@@ -1,0 +1,31 @@
+#include "platform/LinuxPlatform.h"
+
+#include "platform/LinuxBasics.h"
+#include "platform/LinuxDialogs.h"
+#include "platform/LinuxHelpViewer.h"
+#include "platform/LinuxSystemClock.h"
+
+struct LinuxPlatform::Backends
+{
+    LinuxSystemClock clock;
+    LinuxDialogs dialogs;
+    LinuxBeeper beeper;
+    LinuxCurrentDirectory currentDirectory;
+    LinuxScreenMetrics screen;
+    LinuxHelpViewer help;
+    LinuxOsInfo os;
+};
+
+LinuxPlatform::LinuxPlatform()
+    : m_backends(std::make_unique<Backends>())
+{
+    m_context.clock = &m_backends->clock;
+    m_context.dialogs = &m_backends->dialogs;
+    m_context.beeper = &m_backends->beeper;
+    m_context.currentDirectory = &m_backends->currentDirectory;
+    m_context.screen = &m_backends->screen;
+    m_context.help = &m_backends->help;
+    m_context.os = &m_backends->os;
+}
+
+LinuxPlatform::~LinuxPlatform() = default;

@@ -1,0 +1,22 @@
+#pragma once
+
+class Beeper;
+class CurrentDirectory;
+class Dialogs;
+class HelpViewer;
+class OsInfo;
+class ScreenMetrics;
+class SystemClock;
+
+// The operating-system services that windows and logic use. Windows receive this
+// context and never reach for a real service themselves; tests hand in doubles.
+struct Platform
+{
+    SystemClock* clock = nullptr;
+    Dialogs* dialogs = nullptr;
+    Beeper* beeper = nullptr;
+    CurrentDirectory* currentDirectory = nullptr;
+    ScreenMetrics* screen = nullptr;
+    HelpViewer* help = nullptr;
+    OsInfo* os = nullptr;
+};

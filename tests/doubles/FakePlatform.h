@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FakeBasics.h"
+#include "FakeClock.h"
+#include "FakeDialogs.h"
+
+#include "platform/Platform.h"
+
+// Every platform service as a test double, wired into one context.
+struct FakePlatform
+{
+    FakeClock clock;
+    FakeDialogs dialogs;
+    FakeBeeper beeper;
+    FakeCurrentDirectory currentDirectory;
+    FakeScreen screen;
+    FakeHelpViewer help;
+    FakeOsInfo os;
+
+    Platform context()
+    {
+        Platform p;
+        p.clock = &clock;
+        p.dialogs = &dialogs;
+        p.beeper = &beeper;
+        p.currentDirectory = &currentDirectory;
+        p.screen = &screen;
+        p.help = &help;
+        p.os = &os;
+        return p;
+    }
+};
