@@ -36,7 +36,8 @@ AboutWindow::AboutWindow(const Platform&, QWidget* parent)
     auto* frame = Controls::frame(this, "SSFrame1", "Pravento 1.0", 156, 72, 5544, 3684, Qt::black);
     frame->setFont(Fonts::sansSerif(13.8, true, true));
 
-    m_main = Pictures::image(frame, "Main", QString(), 3516, 696, 744, 744);
+    m_main = new QLabel(frame);
+    Controls::place(m_main, "Main", 3516, 696, 744, 744);
     const struct
     {
         const char* name;

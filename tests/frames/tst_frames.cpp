@@ -6,6 +6,7 @@
 #include "platform/Twips.h"
 #include "wallpaper/WallpaperFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -151,6 +152,119 @@ private slots:
             QCOMPARE(w->geometry(), expected);
         }
         QCOMPARE(textOf(w), text);
+    }
+
+    void look_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("wordWrap");
+
+        QTest::newRow("title") << "SSFrame1" << 13.8 << true << true << false;
+        QTest::newRow("Label5") << "Label5" << 7.8 << true << true << false;
+        QTest::newRow("Label1") << "Label1" << 6.6 << false << false << true;
+        QTest::newRow("Label8") << "Label8" << 6.6 << false << false << true;
+        QTest::newRow("Label3") << "Label3" << 6.0 << false << false << false;
+        QTest::newRow("Chiudi") << "CmdChiudi" << 6.6 << false << false << false;
+        QTest::newRow("order list") << "cboOrdina" << 6.6 << true << false << false;
+        QTest::newRow("field") << "txtCampo(3)" << 6.6 << false << false << false;
+        QTest::newRow("ellipsis") << "cmdNoWall" << 7.8 << true << false << false;
+    }
+    void look()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(bool, wordWrap);
+
+        QWidget* w = control(name);
+        QVERIFY(w);
+        QCOMPARE(w->font().pointSizeF(), points);
+        QCOMPARE(w->font().bold(), bold);
+        QCOMPARE(w->font().italic(), italic);
+        auto* label = qobject_cast<QLabel*>(w);
+        QCOMPARE(label && label->wordWrap(), wordWrap);
+    }
+
+    void cardFieldsTakeTheirLengthAndColours()
+    {
+        const int maxLength[] = {28, 28, 28, 28, 5, 28, 28, 20, 20, 28};
+        for (int i = 0; i < 10; ++i) {
+            auto* box = control<QLineEdit>(QString("txtCampo(%1)").arg(i));
+            QVERIFY(box);
+            QCOMPARE(box->maxLength(), maxLength[i]);
+        }
+        for (int i = 0; i < 11; ++i) {
+            QWidget* box = control(QString("txtCampo(%1)").arg(i));
+            QCOMPARE(box->palette().color(QPalette::Base), QColor("#E0E0E0"));
+            QCOMPARE(box->palette().color(QPalette::Text), QColor("#000080"));
+        }
+        auto* order = control<QComboBox>("cboOrdina");
+        QVERIFY(!order->isEditable());
+        QCOMPARE(order->count(), 0);
+        QCOMPARE(order->palette().color(QPalette::Button), QColor("#808080"));
+        QCOMPARE(order->palette().color(QPalette::ButtonText), QColor("#E0E0E0"));
+    }
+
+    void aboutIsAFixedWindowWithoutCloseBox()
+    {
+        QCOMPARE(about->objectName(), QString("frmAbout"));
+        QCOMPARE(about->windowTitle(), QString("About "));
+        QCOMPARE(about->minimumSize(), Twips::rect(0, 0, 5856, 4500).size());
+        QCOMPARE(about->maximumSize(), about->minimumSize());
+        const Qt::WindowFlags flags = about->windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        for (Qt::WindowType hint : {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint,
+                                    Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+            QVERIFY(!flags.testFlag(hint));
+    }
+
+    void aboutClosesOnlyWithChiudi()
+    {
+        AboutWindow window(platform.context());
+        window.show();
+        QVERIFY(!window.close()); // the title bar's close request
+        QCloseEvent closing;
+        QApplication::sendEvent(&window, &closing);
+        QVERIFY(!closing.isAccepted());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+
+        QTest::mouseClick(window.findChild<QPushButton*>("CmdChiudi"), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+    }
+
+    void aboutAnimatesOneTwoThree()
+    {
+        AboutWindow window(platform.context());
+        auto* timer = window.findChild<QTimer*>("TimerAvvio");
+        QVERIFY(timer);
+        QCOMPARE(timer->interval(), 650);
+        auto shows = [&](int frame) {
+            auto* main = window.findChild<QLabel*>("Main");
+            auto* image = window.findChild<QLabel*>(QString("Image%1").arg(frame));
+            return window.currentFrame() == frame && image->isHidden()
+                && main->pixmap().toImage() == image->pixmap().toImage();
+        };
+
+        window.show();
+        QVERIFY(timer->isActive());
+        QVERIFY(shows(1));
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        for (int frame : {2, 3, 1, 2}) {
+            QVERIFY(ticks.wait(2000));
+            QVERIFY2(shows(frame), qPrintable(QString("frame %1").arg(frame)));
+        }
+
+        // Closed and shown again, it starts over from the first picture.
+        QTest::mouseClick(window.findChild<QPushButton*>("CmdChiudi"), Qt::LeftButton);
+        QVERIFY(!timer->isActive());
+        window.show();
+        QVERIFY(shows(1));
     }
 };
 
