@@ -58,6 +58,7 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     m_tabs = new TabControl({QStringLiteral("Sistema "), QStringLiteral("Rubrica"), QStringLiteral("Altre Utility")},
                             client);
     m_tabs->setFont(Fonts::small());
+    Controls::setForeground(m_tabs, Qt::black);
     Controls::place(m_tabs, QStringLiteral("SSTab1"), 0, 0, 5868, 4320);
     connect(m_tabs, &TabControl::clicked, this, &MainWindow::SSTab1_Click);
     buildSystemTab(m_tabs->page(0));
