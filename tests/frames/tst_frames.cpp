@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -209,6 +210,36 @@ private slots:
         QCOMPARE(order->palette().color(QPalette::ButtonText), QColor("#E0E0E0"));
     }
 
+    void picturesAtLoad_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size"); // pixels
+        const QSize icon = Twips::rect(0, 0, 384, 384).size();
+        const QSize frame = Twips::rect(0, 0, 744, 744).size();
+        QTest::newRow("logo") << "imgLogo" << Twips::rect(0, 0, 1056, 924).size();
+        QTest::newRow("Image1") << "Image1" << frame;
+        QTest::newRow("Image2") << "Image2" << frame;
+        QTest::newRow("Image3") << "Image3" << frame;
+        QTest::newRow("monitor") << "imgSfondi" << icon;
+        QTest::newRow("bubbles at their own size") << "pctDisegno" << QSize(205, 199);
+        QTest::newRow("book") << "sscCreaArc" << QSize(32, 32);
+        QTest::newRow("telephone") << "sscShowTel" << QSize(32, 32);
+    }
+    void picturesAtLoad()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QWidget* w = control(name);
+        QVERIFY(w);
+        QPixmap picture;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            picture = label->pixmap();
+        else if (auto* button = qobject_cast<QToolButton*>(w))
+            picture = button->icon().pixmap(button->iconSize());
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), size);
+    }
+
     void aboutIsAFixedWindowWithoutCloseBox()
     {
         QCOMPARE(about->objectName(), QString("frmAbout"));
@@ -250,6 +281,11 @@ private slots:
             return window.currentFrame() == frame && image->isHidden()
                 && main->pixmap().toImage() == image->pixmap().toImage();
         };
+
+        auto picture = [&](int frame) {
+            return window.findChild<QLabel*>(QString("Image%1").arg(frame))->pixmap().toImage();
+        };
+        QVERIFY(picture(1) != picture(2) && picture(2) != picture(3) && picture(3) != picture(1));
 
         window.show();
         QVERIFY(timer->isActive());
