@@ -55,8 +55,7 @@ QToolButton* pictureButton(QWidget* parent, const QString& name, const QString& 
 AddressBookFrame::AddressBookFrame(const Platform&, QWidget* parent)
     : QGroupBox(parent)
 {
-    Controls::place(this, "Frame11", 168, 396, 5520, 3720);
-    setFont(Fonts::small());
+    Controls::setUpFrame(this, "Frame11", QString(), 168, 396, 5520, 3720);
 
     for (int i = 0; i <= NotesField; ++i) {
         const Field& f = fields[i];

@@ -10,12 +10,7 @@
 MediaFrame::MediaFrame(const Platform&, QWidget* parent)
     : QGroupBox(parent)
 {
-    Controls::place(this, "Frame7", 168, 2136, 2676, 1980);
-    setTitle("Media control");
-    setFont(Fonts::small());
-    QPalette navyCaption = palette();
-    navyCaption.setColor(QPalette::WindowText, Colors::Navy);
-    setPalette(navyCaption);
+    Controls::setUpFrame(this, "Frame7", "Media control", 168, 2136, 2676, 1980);
 
     auto* panel = Controls::panel(this, "SSPanel3", 168, 288, 1968, 1464);
 

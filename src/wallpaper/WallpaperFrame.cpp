@@ -11,12 +11,7 @@
 WallpaperFrame::WallpaperFrame(const Platform&, QWidget* parent)
     : QGroupBox(parent)
 {
-    Controls::place(this, "Frame6", 168, 396, 2676, 1656);
-    setTitle(" Sfondi desk-top");
-    setFont(Fonts::small());
-    QPalette navyCaption = palette();
-    navyCaption.setColor(QPalette::WindowText, Colors::Navy);
-    setPalette(navyCaption);
+    Controls::setUpFrame(this, "Frame6", " Sfondi desk-top", 168, 396, 2676, 1656);
 
     Pictures::image(this, "imgSfondi", ":/pictures/monitor.svg", 348, 252, 384, 384);
 

@@ -190,8 +190,10 @@ private slots:
         QCOMPARE(label && label->wordWrap(), wordWrap);
     }
 
-    void cardFieldsTakeTheirLengthAndColours()
+    void lengthsAndColours()
     {
+        for (const char* frame : {"Frame6", "Frame7"})
+            QCOMPARE(control(frame)->palette().color(QPalette::WindowText), QColor("#000080"));
         const int maxLength[] = {28, 28, 28, 28, 5, 28, 28, 20, 20, 28};
         for (int i = 0; i < 10; ++i) {
             auto* box = control<QLineEdit>(QString("txtCampo(%1)").arg(i));
