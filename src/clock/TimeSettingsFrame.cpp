@@ -51,15 +51,11 @@ QLabel* backdrop(QWidget* panel, const QString& name, const QString& blanks, int
 } // namespace
 
 TimeSettingsFrame::TimeSettingsFrame(const Platform& platform, QWidget* parent)
-    : QGroupBox(QStringLiteral("Impostazioni orario"), parent)
+    : QGroupBox(parent)
     , m_platform(platform)
     , m_entry(new TimeEntry(platform, this))
 {
-    Controls::place(this, QStringLiteral("Frame4"), 168, 396, 2676, 2040);
-    setFont(Fonts::small());
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Colors::Navy);
-    setPalette(pal);
+    Controls::setUpFrame(this, QStringLiteral("Frame4"), QStringLiteral("Impostazioni orario"), 168, 396, 2676, 2040);
     m_entry->setDialogParent(this);
 
     QFrame* panel = Controls::panel(this, QStringLiteral("SSPanel1"), 132, 276, 1668, 1596);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 const QString Question = QStringLiteral("Si vuole veramente cambiare l'ora di sistema ?");
@@ -29,7 +30,7 @@ class TestTimeSettingsFrame : public QObject
 {
     Q_OBJECT
 
-    FakePlatform fake;
+    std::unique_ptr<FakePlatform> fake;
     QWidget* window = nullptr;
     TimeSettingsFrame* frame = nullptr;
 
@@ -50,11 +51,11 @@ class TestTimeSettingsFrame : public QObject
 private slots:
     void init()
     {
-        fake = {};
+        fake = std::make_unique<FakePlatform>();
         Twips::setPerPixel(15);
         window = new QWidget;
         window->resize(400, 300);
-        frame = new TimeSettingsFrame(fake.context(), window);
+        frame = new TimeSettingsFrame(fake->context(), window);
         window->show();
         QApplication::setActiveWindow(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -167,7 +168,7 @@ private slots:
         QTest::mouseClick(arrow("vscImpostallarme", "up"), Qt::LeftButton);
         QCOMPARE(frame->alarmTimeText(), QStringLiteral("00:00:00"));
         QCOMPARE(control<TimeSpinner>("vscImpostallarme")->value(), 1);
-        QVERIFY(fake.dialogs.boxes.isEmpty());
+        QVERIFY(fake->dialogs.boxes.isEmpty());
     }
 
     void keys_data()
@@ -205,8 +206,8 @@ private slots:
         else
             QTest::keyClicks(seconds, typed);
         QTEST(seconds->text(), "text");
-        QTEST(fake.beeper.count, "beeps");
-        QTEST(int(fake.dialogs.boxes.size()), "messages");
+        QTEST(fake->beeper.count, "beeps");
+        QTEST(int(fake->dialogs.boxes.size()), "messages");
         QCOMPARE(frame->entry()->text(5), seconds->text());
     }
 
@@ -241,8 +242,8 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(bool, systemAccepts);
-        fake.dialogs.answers = {answer};
-        fake.clock.nextResult = {systemAccepts, systemAccepts ? QString() : QStringLiteral("Permesso negato: servono i diritti di amministratore.")};
+        fake->dialogs.answers = {answer};
+        fake->clock.nextResult = {systemAccepts, systemAccepts ? QString() : QStringLiteral("Permesso negato: servono i diritti di amministratore.")};
         QLineEdit* hours = field("txtImpostaora(0)");
         QLineEdit* minutes = field("txtImpostaora(1)");
         QTest::mouseClick(hours, Qt::LeftButton);
@@ -255,10 +256,10 @@ private slots:
         QString duringQuestion;
         int activeDuringQuestion = -1;
         int beepsBeforeQuestion = -1;
-        fake.dialogs.onBox = [&](const FakeDialogs::Box&) {
+        fake->dialogs.onBox = [&](const FakeDialogs::Box&) {
             if (beepsBeforeQuestion >= 0)
                 return;
-            beepsBeforeQuestion = fake.beeper.count;
+            beepsBeforeQuestion = fake->beeper.count;
             duringQuestion = frame->entry()->newTimeText();
             activeDuringQuestion = frame->entry()->activeField();
         };
@@ -267,18 +268,18 @@ private slots:
         QCOMPARE(beepsBeforeQuestion, 1);
         QCOMPARE(duringQuestion, QStringLiteral("07:05:00"));
         QCOMPARE(activeDuringQuestion, 0);
-        QVERIFY(fake.dialogs.boxes.size() >= 1);
-        QCOMPARE(fake.dialogs.boxes[0].text, Question);
-        QCOMPARE(fake.dialogs.boxes[0].style, MsgStyle::YesNoQuestion);
-        QCOMPARE(fake.dialogs.boxes[0].title, Title);
-        QTEST(fake.clock.timeRequests, "requests");
+        QVERIFY(fake->dialogs.boxes.size() >= 1);
+        QCOMPARE(fake->dialogs.boxes[0].text, Question);
+        QCOMPARE(fake->dialogs.boxes[0].style, MsgStyle::YesNoQuestion);
+        QCOMPARE(fake->dialogs.boxes[0].title, Title);
+        QTEST(fake->clock.timeRequests, "requests");
         QStringList following;
-        for (qsizetype i = 1; i < fake.dialogs.boxes.size(); ++i) {
-            following << fake.dialogs.boxes[i].text + "|" + QString::number(fake.dialogs.boxes[i].style);
-            QCOMPARE(fake.dialogs.boxes[i].title, Title);
+        for (qsizetype i = 1; i < fake->dialogs.boxes.size(); ++i) {
+            following << fake->dialogs.boxes[i].text + "|" + QString::number(fake->dialogs.boxes[i].style);
+            QCOMPARE(fake->dialogs.boxes[i].title, Title);
         }
         QTEST(following, "followingBoxes");
-        QVERIFY(fake.clock.dateRequests.isEmpty());
+        QVERIFY(fake->clock.dateRequests.isEmpty());
     }
 
     void clockAndAlarmRow()
