@@ -1,0 +1,199 @@
+#include "app/MainWindow.h"
+
+#include "app/MainHints.h"
+#include "app/TabControl.h"
+#include "platform/Controls.h"
+#include "platform/CurrentDirectory.h"
+#include "platform/HelpViewer.h"
+#include "platform/HintLine.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/Twips.h"
+#include "platform/WindowPlacement.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QPainter>
+
+const QString MainWindow::Caption = QStringLiteral("Pravento 1.0");
+
+namespace {
+
+QPixmap picture(const QString& name, const QSize& size)
+{
+    QSvgRenderer renderer(QStringLiteral(":/pictures/") + name);
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    return pixmap;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const Platform& platform, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                              | Qt::MSWindowsFixedSizeDialogHint)
+    , m_platform(platform)
+{
+    setObjectName(QStringLiteral("frmTime1"));
+    setWindowTitle(Caption);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/pravento.svg")));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(Twips::toPixels(5868), Twips::toPixels(5328));
+    Controls::setBackground(client, Colors::Grey);
+    Controls::setForeground(client, Colors::DarkGrey);
+    setCentralWidget(client);
+
+    buildMenu();
+    m_tabs = new TabControl({QStringLiteral("Sistema "), QStringLiteral("Rubrica"), QStringLiteral("Altre Utility")},
+                            client);
+    m_tabs->setFont(Fonts::small());
+    Controls::setForeground(m_tabs, Qt::black);
+    Controls::place(m_tabs, QStringLiteral("SSTab1"), 0, 0, 5868, 4320);
+    connect(m_tabs, &TabControl::clicked, this, &MainWindow::SSTab1_Click);
+    buildSystemTab(m_tabs->page(0));
+    buildAddressBookTab(m_tabs->page(1));
+    buildUtilityTab(m_tabs->page(2));
+    buildBottomPanel(client);
+
+    m_hintLine = new HintLine(m_hint, this);
+    m_hintLine->watch(this, MainHints::table(), MainHints::silentControls());
+
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenu()
+{
+    QMenu* guide = menuBar()->addMenu(QStringLiteral("&Guida"));
+    guide->setObjectName(QStringLiteral("mnuGuida"));
+    QAction* contents = guide->addAction(QStringLiteral("&Sommario"), this, &MainWindow::mnuSommario_Click);
+    contents->setObjectName(QStringLiteral("mnuSommario"));
+    guide->addSeparator();
+    QAction* about = guide->addAction(QStringLiteral("&About"), this, &MainWindow::mnuAbout_Click);
+    about->setObjectName(QStringLiteral("mnuAbout"));
+}
+
+void MainWindow::buildBottomPanel(QWidget* client)
+{
+    QFrame* panel = Controls::panel(client, QStringLiteral("SSPanel2"), 24, 4320, 5844, 996);
+    QGroupBox* frame = Controls::frame(panel, QStringLiteral("Frame5"), QString(), 168, 108, 5496, 684);
+
+    QPushButton* reduce = Controls::button(frame, QStringLiteral("cmdRiduci"), QStringLiteral("R"), 180, 252, 252, 252);
+    Controls::setBackground(reduce, Colors::Grey);
+    connect(reduce, &QPushButton::clicked, this, &MainWindow::cmdRiduci_Click);
+
+    m_hint = Controls::label(frame, QStringLiteral("lblFumetto"), QString(), 504, 252, 4476, 252);
+    m_hint->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Controls::setBackground(m_hint, Colors::Grey);
+    Controls::setForeground(m_hint, Colors::Maroon);
+
+    QPushButton* exit = Controls::button(frame, QStringLiteral("cmdChiudi"), QStringLiteral("E"), 5052, 252, 252, 252);
+    Controls::setBackground(exit, Colors::Grey);
+    connect(exit, &QPushButton::clicked, this, &MainWindow::cmdChiudi_Click);
+}
+
+void MainWindow::buildSystemTab(QWidget* page)
+{
+    Controls::frame(page, QStringLiteral("Frame4"), QStringLiteral("Impostazioni orario"), 168, 396, 2676, 2040);
+    Controls::frame(page, QStringLiteral("Frame1"), QStringLiteral("Allarme"), 168, 2508, 2676, 1608, Colors::Red);
+    Controls::frame(page, QStringLiteral("Frame8"), QStringLiteral("Data di sistema"), 3000, 396, 2676, 768);
+    Controls::frame(page, QStringLiteral("Frame10"), QStringLiteral("Informazioni sistema"), 3000, 1248, 2676, 1188);
+    Controls::frame(page, QStringLiteral("Frame9"), QStringLiteral("Spazio disco"), 3000, 2508, 2676, 1608);
+}
+
+void MainWindow::buildAddressBookTab(QWidget* page)
+{
+    Controls::frame(page, QStringLiteral("Frame11"), QString(), 168, 396, 5520, 3720);
+}
+
+void MainWindow::buildUtilityTab(QWidget* page)
+{
+    Controls::frame(page, QStringLiteral("Frame6"), QStringLiteral(" Sfondi desk-top"), 168, 396, 2676, 1656);
+    Controls::frame(page, QStringLiteral("Frame7"), QStringLiteral("Media control"), 168, 2136, 2676, 1980);
+    Controls::frame(page, QStringLiteral("Frame12"), QStringLiteral("Codifica/Decodifica file"), 3012, 396, 2676, 1656);
+
+    auto* img3 = new QLabel(page);
+    Controls::place(img3, QStringLiteral("Img3"), 3828, 2568, 744, 744);
+    img3->setPixmap(picture(QStringLiteral("img3.svg"), img3->size()));
+
+    QLabel* farewell = Controls::label(page, QStringLiteral("Label8"), QStringLiteral("Arrivederci a presto !"), 3228,
+                                       3720, 2232, 240);
+    farewell->setFont(Fonts::sansSerif(9.6, true, true));
+    farewell->setAlignment(Qt::AlignCenter);
+    Controls::setForeground(farewell, Colors::Red);
+}
+
+void MainWindow::startUp()
+{
+    WindowPlacement::centre(this, *m_platform.screen);
+    show();
+    m_directoryAvvio = m_platform.currentDirectory->get();
+    showAbout();
+}
+
+void MainWindow::showAbout()
+{
+    // the About window arrives with its own change
+}
+
+void MainWindow::CentraAbout(QWidget* window) const
+{
+    window->move(x(), window->y());
+    window->move(x(), y());
+}
+
+void MainWindow::Timer1_Timer(const QDateTime& now)
+{
+    Q_UNUSED(now);
+}
+
+void MainWindow::SSTab1_Click(int)
+{
+    m_platform.currentDirectory->set(m_directoryAvvio);
+}
+
+void MainWindow::cmdRiduci_Click()
+{
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void MainWindow::cmdChiudi_Click()
+{
+    m_exiting = true;
+    close();
+    QApplication::exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The title bar's close box ends the program as "E" does: a program left running with
+    // no main window would be of no use to anyone.
+    if (!m_exiting) {
+        m_exiting = true;
+        QApplication::exit(0);
+    }
+    event->accept();
+}
+
+void MainWindow::mnuSommario_Click()
+{
+    m_platform.help->showContents(QStringLiteral("Pravent1.hlp"), this);
+}
+
+void MainWindow::mnuAbout_Click()
+{
+    showAbout();
+}

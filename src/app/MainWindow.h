@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QMainWindow>
+
+class HintLine;
+class QLabel;
+class QPushButton;
+class TabControl;
+
+// The main window: the three tabs with every tool's frame, the hint line, start-up and exit.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static const QString Caption; // "Pravento 1.0"
+
+    explicit MainWindow(const Platform& platform, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up sequence: centres and shows the window, greets with the About window
+    // (modal: returns when the user has closed it) and fills the system information.
+    void startUp();
+
+    // Places the given window on this window's top-left corner.
+    void CentraAbout(QWidget* window) const;
+
+    const QString& directoryAvvio() const { return m_directoryAvvio; }
+    HintLine* hintLine() const { return m_hintLine; }
+
+    // One tick of Timer1.
+    void Timer1_Timer(const QDateTime& now);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildBottomPanel(QWidget* client);
+    void buildSystemTab(QWidget* page);
+    void buildAddressBookTab(QWidget* page);
+    void buildUtilityTab(QWidget* page);
+
+    void SSTab1_Click(int previousTab);
+    void cmdRiduci_Click();
+    void cmdChiudi_Click();
+    void mnuSommario_Click();
+    void mnuAbout_Click();
+    void showAbout();
+
+    Platform m_platform;
+    QString m_directoryAvvio;
+    TabControl* m_tabs = nullptr;
+    QLabel* m_hint = nullptr;
+    HintLine* m_hintLine = nullptr;
+    bool m_exiting = false;
+};

@@ -1,0 +1,70 @@
+#include "app/TabControl.h"
+
+#include <QPainter>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+
+TabControl::TabControl(const QStringList& captions, QWidget* parent)
+    : QWidget(parent)
+    , m_bar(new QTabBar(this))
+{
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* page = new QWidget(this);
+        page->setObjectName(QStringLiteral("tab%1").arg(i));
+        page->setVisible(i == 0);
+        m_pages << page;
+        m_bar->addTab(captions.at(i));
+    }
+    m_bar->setDrawBase(false);
+    m_bar->setExpanding(false);
+    m_bar->raise();
+    connect(m_bar, &QTabBar::currentChanged, this, [this](int index) {
+        const int previous = m_current;
+        showPage(index);
+        emit clicked(previous);
+    });
+}
+
+QWidget* TabControl::page(int index) const
+{
+    return m_pages.value(index);
+}
+
+int TabControl::currentIndex() const
+{
+    return m_current;
+}
+
+void TabControl::setCurrentIndex(int index)
+{
+    m_bar->setCurrentIndex(index);
+}
+
+void TabControl::showPage(int index)
+{
+    m_current = index;
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages.at(i)->setVisible(i == index);
+    m_bar->raise();
+}
+
+void TabControl::resizeEvent(QResizeEvent*)
+{
+    for (QWidget* page : std::as_const(m_pages))
+        page->setGeometry(rect());
+    m_bar->setFont(font());
+    m_bar->setGeometry(0, 0, width(), m_bar->sizeHint().height());
+}
+
+void TabControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(this);
+    const int barHeight = m_bar->sizeHint().height();
+    option.rect = rect().adjusted(0, barHeight - 1, 0, 0);
+    option.shape = QTabBar::RoundedNorth;
+    option.tabBarSize = m_bar->sizeHint();
+    option.tabBarRect = QRect(0, 0, m_bar->sizeHint().width(), barHeight);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class QTabBar;
+
+// A tab control whose pages cover the whole control, tab strip included, so that the
+// controls on a page are placed relative to the control's top-left corner; the strip
+// stays on top of the pages.
+class TabControl : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TabControl(const QStringList& captions, QWidget* parent = nullptr);
+
+    QWidget* page(int index) const;
+    int currentIndex() const;
+    void setCurrentIndex(int index);
+    QTabBar* tabBar() const { return m_bar; }
+
+signals:
+    // The user selected another tab; carries the index of the tab selected before.
+    void clicked(int previousTab);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showPage(int index);
+
+    QTabBar* m_bar;
+    QList<QWidget*> m_pages;
+    int m_current = 0;
+};

@@ -1,0 +1,179 @@
+#include "FakePlatform.h"
+
+#include "app/MainWindow.h"
+#include "app/TabControl.h"
+#include "platform/Twips.h"
+#include "platform/WindowPlacement.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void moveOver(QWidget* w)
+{
+    const QPointF local(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent e(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakePlatform fake;
+
+private slots:
+    void init() { fake = {}; }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("SSTab1") << "SSTab1" << "client" << QRect(0, 0, 5868, 4320) << "";
+        QTest::newRow("SSPanel2") << "SSPanel2" << "client" << QRect(24, 4320, 5844, 996) << "";
+        QTest::newRow("Frame5") << "Frame5" << "SSPanel2" << QRect(168, 108, 5496, 684) << "";
+        QTest::newRow("cmdRiduci") << "cmdRiduci" << "Frame5" << QRect(180, 252, 252, 252) << "R";
+        QTest::newRow("lblFumetto") << "lblFumetto" << "Frame5" << QRect(504, 252, 4476, 252) << "";
+        QTest::newRow("cmdChiudi") << "cmdChiudi" << "Frame5" << QRect(5052, 252, 252, 252) << "E";
+        QTest::newRow("Frame4") << "Frame4" << "tab0" << QRect(168, 396, 2676, 2040) << "Impostazioni orario";
+        QTest::newRow("Frame1") << "Frame1" << "tab0" << QRect(168, 2508, 2676, 1608) << "Allarme";
+        QTest::newRow("Frame8") << "Frame8" << "tab0" << QRect(3000, 396, 2676, 768) << "Data di sistema";
+        QTest::newRow("Frame10") << "Frame10" << "tab0" << QRect(3000, 1248, 2676, 1188) << "Informazioni sistema";
+        QTest::newRow("Frame9") << "Frame9" << "tab0" << QRect(3000, 2508, 2676, 1608) << "Spazio disco";
+        QTest::newRow("Frame11") << "Frame11" << "tab1" << QRect(168, 396, 5520, 3720) << "";
+        QTest::newRow("Frame6") << "Frame6" << "tab2" << QRect(168, 396, 2676, 1656) << " Sfondi desk-top";
+        QTest::newRow("Frame7") << "Frame7" << "tab2" << QRect(168, 2136, 2676, 1980) << "Media control";
+        QTest::newRow("Frame12") << "Frame12" << "tab2" << QRect(3012, 396, 2676, 1656) << "Codifica/Decodifica file";
+        QTest::newRow("Img3") << "Img3" << "tab2" << QRect(3828, 2568, 744, 744) << "";
+        QTest::newRow("Label8") << "Label8" << "tab2" << QRect(3228, 3720, 2232, 240) << "Arrivederci a presto !";
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, twips);
+        QFETCH(QString, text);
+        MainWindow window(fake.context());
+        auto* control = window.findChild<QWidget*>(name);
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+        QCOMPARE(control->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+        QString shown;
+        if (auto* l = qobject_cast<QLabel*>(control))
+            shown = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(control))
+            shown = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(control))
+            shown = g->title();
+        QCOMPARE(shown, text);
+    }
+
+    void windowFrame()
+    {
+        MainWindow window(fake.context());
+        QCOMPARE(window.windowTitle(), QString("Pravento 1.0"));
+        QCOMPARE(window.centralWidget()->size(), QSize(Twips::toPixels(5868), Twips::toPixels(5328)));
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(window.minimumSize(), window.maximumSize()); // the user cannot resize it
+        auto* tabs = window.findChild<TabControl*>("SSTab1");
+        QCOMPARE(tabs->tabBar()->count(), 3);
+        QCOMPARE(tabs->tabBar()->tabText(0), QString("Sistema "));
+        QCOMPARE(tabs->tabBar()->tabText(2), QString("Altre Utility"));
+        QCOMPARE(tabs->currentIndex(), 0);
+        const QList<QAction*> items = window.menuBar()->actions().first()->menu()->actions();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0)->text(), QString("&Sommario"));
+        QVERIFY(items.at(1)->isSeparator());
+        QCOMPARE(items.at(2)->text(), QString("&About"));
+    }
+
+    void centring_data()
+    {
+        QTest::addColumn<QSizeF>("screen");
+        QTest::addColumn<QSizeF>("window");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("800x600") << QSizeF(12000, 9000) << QSizeF(6000, 6000) << QPoint(3000, 1500);
+        QTest::newRow("odd difference truncated") << QSizeF(12001, 9003) << QSizeF(6000, 6000) << QPoint(3000, 1501);
+        QTest::newRow("larger than the screen") << QSizeF(4000, 3000) << QSizeF(6000, 6000) << QPoint(-1000, -1500);
+    }
+    void centring()
+    {
+        QFETCH(QSizeF, screen);
+        QFETCH(QSizeF, window);
+        QFETCH(QPoint, expected);
+        QCOMPARE(WindowPlacement::centredTwips(screen.width(), screen.height(), window.width(), window.height()),
+                 expected);
+    }
+
+    void tabChangeRestoresTheStartDirectory()
+    {
+        QTemporaryDir start, elsewhere;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(start.path());
+        MainWindow window(fake.context());
+        window.startUp();
+        QCOMPARE(window.directoryAvvio(), QDir::currentPath());
+        auto* tabs = window.findChild<TabControl*>("SSTab1");
+        for (int tab : {2, 1, 0}) {
+            QDir::setCurrent(elsewhere.path()); // as a file dialog does
+            tabs->tabBar()->setCurrentIndex(tab);
+            QCOMPARE(QDir::currentPath(), window.directoryAvvio());
+        }
+        QDir::setCurrent(before);
+    }
+
+    void hintLine_data()
+    {
+        QTest::addColumn<QStringList>("path"); // controls the pointer moves over, in order
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("button") << QStringList{"cmdRiduci"} << "Riduce a icona";
+        QTest::newRow("onto the frame clears") << QStringList{"cmdChiudi", "Frame5"} << "";
+        QTest::newRow("onto the hint line keeps") << QStringList{"cmdChiudi", "lblFumetto"} << "Esce dal programma";
+        QTest::newRow("decorative picture keeps") << QStringList{"cmdRiduci", "Img3"} << "Riduce a icona";
+        QTest::newRow("tab strip clears") << QStringList{"cmdRiduci", "SSTab1"} << "";
+    }
+    void hintLine()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QString, expected);
+        MainWindow window(fake.context());
+        auto* line = window.findChild<QLabel*>("lblFumetto");
+        line->setText("prima");
+        for (const QString& name : path) {
+            auto* w = window.findChild<QWidget*>(name);
+            QVERIFY2(w, qPrintable(name));
+            moveOver(name == "SSTab1" ? static_cast<QWidget*>(window.findChild<TabControl*>()->tabBar()) : w);
+        }
+        QCOMPARE(line->text(), expected);
+    }
+
+    void contentsOpensTheProgramsHelp()
+    {
+        MainWindow window(fake.context());
+        window.menuBar()->actions().first()->menu()->actions().at(0)->trigger();
+        QCOMPARE(fake.help.requests, QStringList{"Pravent1.hlp"});
+    }
+
+    void reduceMinimises()
+    {
+        MainWindow window(fake.context());
+        window.show();
+        QTest::mouseClick(window.findChild<QPushButton*>("cmdRiduci"), Qt::LeftButton);
+        QVERIFY(window.windowState() & Qt::WindowMinimized);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
