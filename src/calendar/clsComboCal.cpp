@@ -75,15 +75,8 @@ void clsComboCal::MouseDown(qint16 Button, qint16, float X, float Y)
         ArrowPressed = True;
         return;
     }
-    if (row != 0) {
-        const qint16 day = dayOfCell(row, col);
-        if (isValidDay(day)) {
-            DayPressed = True;
-            m_currentDate = CalendarDates::serial(DisplayYear, DisplayMonth, day);
-        } else {
-            m_currentDate = QDate();
-        }
-    }
+    if (row != 0 && takeDayOf(row, col))
+        DayPressed = True;
     PaintCalendar(DisplayMonth, DisplayYear);
 }
 
@@ -236,10 +229,8 @@ void clsComboCal::MouseUp(qint16 Button, qint16, float X, float Y)
         return;
     }
 
-    if (DayPressed && row != 0) {
-        const qint16 day = dayOfCell(row, col);
-        m_currentDate = isValidDay(day) ? CalendarDates::serial(DisplayYear, DisplayMonth, day) : QDate();
-    }
+    if (DayPressed && row != 0)
+        takeDayOf(row, col);
     ArrowPressed = False;
     PaintCalendar(DisplayMonth, DisplayYear);
     if (DayPressed) {
@@ -263,10 +254,8 @@ void clsComboCal::MouseMove(qint16 Button, qint16, float X, float Y)
         pressedArrowLook(DownCol, false);
         return;
     }
-    if (row != 0) {
-        const qint16 day = dayOfCell(row, col);
-        m_currentDate = isValidDay(day) ? CalendarDates::serial(DisplayYear, DisplayMonth, day) : QDate();
-    }
+    if (row != 0)
+        takeDayOf(row, col);
     PaintCalendar(DisplayMonth, DisplayYear);
 }
 
@@ -379,6 +368,14 @@ qint16 clsComboCal::dayOfCell(qint16 row, qint16 col) const
 {
     const int offset = CalendarDates::weekday(CalendarDates::serial(DisplayYear, DisplayMonth, 1)) - 1;
     return static_cast<qint16>((row - 2) * 7 + col - offset + 1);
+}
+
+bool clsComboCal::takeDayOf(qint16 row, qint16 col)
+{
+    const qint16 day = dayOfCell(row, col);
+    const bool valid = day > 0 && day <= DaysInMonth;
+    m_currentDate = valid ? CalendarDates::serial(DisplayYear, DisplayMonth, day) : QDate();
+    return valid;
 }
 
 void clsComboCal::fillArrow(int fromX, int toX, int fromY, int toY)

@@ -58,7 +58,8 @@ private:
     bool cellOf(float X, float Y, qint16& row, qint16& col) const;
     // The day of a cell of the month shown; valid when 1 to DaysInMonth.
     qint16 dayOfCell(qint16 row, qint16 col) const;
-    bool isValidDay(qint16 day) const { return day > 0 && day <= DaysInMonth; }
+    // The current date becomes the cell's day, or Empty for a blank cell; true for a day.
+    bool takeDayOf(qint16 row, qint16 col);
     void fillArrow(int fromX, int toX, int fromY, int toY);
     void swapArrowInk(int fromX, int toX, int fromY, int toY, bool pressed);
     void pressedArrowLook(qint16 col, bool pressed);
