@@ -73,14 +73,21 @@ void setForeground(QWidget* widget, const QColor& color)
 QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                  int height, const QColor& captionColor)
 {
-    auto* box = new QGroupBox(caption, parent);
+    auto* box = new QGroupBox(parent);
+    setUpFrame(box, name, caption, left, top, width, height, captionColor);
+    return box;
+}
+
+void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int left, int top, int width,
+                int height, const QColor& captionColor)
+{
+    box->setTitle(caption);
     place(box, name, left, top, width, height);
     box->setFont(Fonts::small());
     // The caption takes the colour; the children get their own palette back.
     QPalette pal = box->palette();
     pal.setColor(QPalette::WindowText, captionColor);
     box->setPalette(pal);
-    return box;
 }
 
 QFrame* panel(QWidget* parent, const QString& name, int left, int top, int width, int height)

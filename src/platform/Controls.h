@@ -38,6 +38,9 @@ void setForeground(QWidget* widget, const QColor& color);
 
 QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                  int height, const QColor& captionColor = Colors::Navy);
+// Gives a frame made elsewhere (a QGroupBox subclass) the look and place of frame().
+void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int left, int top, int width,
+                int height, const QColor& captionColor = Colors::Navy);
 QFrame* panel(QWidget* parent, const QString& name, int left, int top, int width, int height);
 // A label; width and height 0 make it size itself to its text.
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width = 0,
