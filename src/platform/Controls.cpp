@@ -70,14 +70,6 @@ void setForeground(QWidget* widget, const QColor& color)
     widget->setPalette(pal);
 }
 
-QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                 int height, const QColor& captionColor)
-{
-    auto* box = new QGroupBox(parent);
-    setUpFrame(box, name, caption, left, top, width, height, captionColor);
-    return box;
-}
-
 void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int left, int top, int width,
                 int height, const QColor& captionColor)
 {
@@ -88,6 +80,14 @@ void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int
     QPalette pal = box->palette();
     pal.setColor(QPalette::WindowText, captionColor);
     box->setPalette(pal);
+}
+
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                 int height, const QColor& captionColor)
+{
+    auto* box = new QGroupBox(parent);
+    setUpFrame(box, name, caption, left, top, width, height, captionColor);
+    return box;
 }
 
 QFrame* panel(QWidget* parent, const QString& name, int left, int top, int width, int height)
