@@ -4,6 +4,7 @@
 #include "platform/LinuxDialogs.h"
 #include "platform/LinuxHelpViewer.h"
 #include "platform/LinuxSystemClock.h"
+#include "platform/LinuxVolumes.h"
 
 struct LinuxPlatform::Backends
 {
@@ -14,6 +15,7 @@ struct LinuxPlatform::Backends
     LinuxScreenMetrics screen;
     LinuxHelpViewer help;
     LinuxOsInfo os;
+    LinuxVolumes volumes;
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -26,6 +28,7 @@ LinuxPlatform::LinuxPlatform()
     m_context.screen = &m_backends->screen;
     m_context.help = &m_backends->help;
     m_context.os = &m_backends->os;
+    m_context.volumes = &m_backends->volumes;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

@@ -7,6 +7,7 @@ class HelpViewer;
 class OsInfo;
 class ScreenMetrics;
 class SystemClock;
+class Volumes;
 
 // The operating-system services that windows and logic use. Windows receive this
 // context and never reach for a real service themselves; tests hand in doubles.
@@ -19,4 +20,5 @@ struct Platform
     ScreenMetrics* screen = nullptr;
     HelpViewer* help = nullptr;
     OsInfo* os = nullptr;
+    Volumes* volumes = nullptr;
 };

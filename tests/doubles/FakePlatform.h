@@ -3,6 +3,7 @@
 #include "FakeBasics.h"
 #include "FakeClock.h"
 #include "FakeDialogs.h"
+#include "FakeVolumes.h"
 
 #include "platform/Platform.h"
 
@@ -16,6 +17,7 @@ struct FakePlatform
     FakeScreen screen;
     FakeHelpViewer help;
     FakeOsInfo os;
+    FakeVolumes volumes;
 
     Platform context()
     {
@@ -27,6 +29,7 @@ struct FakePlatform
         p.screen = &screen;
         p.help = &help;
         p.os = &os;
+        p.volumes = &volumes;
         return p;
     }
 };

@@ -1,0 +1,86 @@
+#include "platform/LinuxVolumes.h"
+
+#include "platform/MountTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
+#include <utility>
+
+namespace {
+
+QList<MountTable::Entry> readTable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // The table is a pseudo-file of unknown size: read it to its end.
+    return MountTable::parse(QString::fromUtf8(file.readAll()));
+}
+
+bool sameDevice(const QString& node, const QString& majorMinor)
+{
+    struct stat st{};
+    if (stat(QFile::encodeName(node).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return false;
+    return QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)) == majorMinor;
+}
+
+std::int32_t serialOf(const MountTable::Entry& entry, const QString& uuidLinks)
+{
+    const QString source = QFileInfo(entry.source).canonicalFilePath();
+    const QFileInfoList links = QDir(uuidLinks).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& link : links) {
+        const QString target = link.canonicalFilePath();
+        if (target.isEmpty())
+            continue;
+        // A btrfs mount shows an anonymous device number, so match the source node first.
+        if ((!source.isEmpty() && target == source) || sameDevice(target, entry.device))
+            return MountTable::serialFromUuid(link.fileName());
+    }
+    return 0;
+}
+
+} // namespace
+
+LinuxVolumes::LinuxVolumes(QString mountInfoPath, QString uuidLinks)
+    : m_mountInfoPath(std::move(mountInfoPath))
+    , m_uuidLinks(std::move(uuidLinks))
+{
+}
+
+QList<QString> LinuxVolumes::mountPoints() const
+{
+    QList<QString> points;
+    for (const MountTable::Entry& e : MountTable::userVolumes(readTable(m_mountInfoPath))) {
+        if (e.needsSizeCheck() && queryWithin(*this, e.mountPoint).totalBytes == 0)
+            continue;
+        points << e.mountPoint;
+    }
+    return points;
+}
+
+VolumeSpace LinuxVolumes::query(const QString& mountPoint) const
+{
+    // Runs on a worker that may outlive this object when a network mount hangs: take copies
+    // of what is needed before the call that can block.
+    const QList<MountTable::Entry> table = readTable(m_mountInfoPath);
+    const QString uuidLinks = m_uuidLinks;
+
+    VolumeSpace space;
+    for (const MountTable::Entry& e : table)
+        if (e.mountPoint == mountPoint)
+            space.serial = serialOf(e, uuidLinks); // the last mount on a point is the visible one
+
+    struct statvfs fs{};
+    if (statvfs(QFile::encodeName(mountPoint).constData(), &fs) == 0) {
+        space.totalBytes = std::uint64_t(fs.f_blocks) * fs.f_frsize;
+        space.freeBytes = std::uint64_t(fs.f_bavail) * fs.f_frsize;
+    }
+    return space;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QMediaPlayer;
+class QAudioOutput;
+class QVideoWidget;
+
+// The multimedia device control: plays a wave-audio file or a video by commands. Set the
+// file name, then send "Open" and "Play" through Command; "Close" releases the device.
+// Command words are matched without regard to case; an unknown word does nothing.
+//
+// Wait true: the next command returns only when it has finished ("Play" when the sound
+// has ended) and the calling thread handles no event meanwhile, timers included. Wait
+// false: "Play" returns at once and, with Notify set, done is raised when playback ends.
+//
+// A file that is missing, is a directory, or cannot be played plays nothing and raises
+// no error; every wait is bounded, so a stalled player never hangs the caller.
+class MMControl : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Notify READ Notify WRITE setNotify)
+    Q_PROPERTY(bool Wait READ Wait WRITE setWait)
+    Q_PROPERTY(bool Shareable READ Shareable WRITE setShareable)
+    Q_PROPERTY(QString DeviceType READ DeviceType WRITE setDeviceType)
+    Q_PROPERTY(QString FileName READ FileName WRITE setFileName)
+    Q_PROPERTY(QString Command READ Command WRITE setCommand)
+    Q_PROPERTY(int Left READ Left WRITE setLeft)
+
+public:
+    // Codes passed with done.
+    enum NotifyCode
+    {
+        Successful = 1,
+        Superseded = 2,
+        Aborted = 4,
+        Failure = 8
+    };
+
+    explicit MMControl(QObject* parent = nullptr);
+    ~MMControl() override;
+
+    bool Notify() const { return m_notify; }
+    void setNotify(bool on) { m_notify = on; }
+    bool Wait() const { return m_wait; }
+    void setWait(bool on) { m_wait = on; }
+    bool Shareable() const { return m_shareable; }
+    void setShareable(bool on) { m_shareable = on; }
+    // "WaveAudio" or "AVIVideo"; empty: chosen from the file's extension at "Open".
+    QString DeviceType() const { return m_deviceType; }
+    void setDeviceType(const QString& type) { m_deviceType = type; }
+    QString FileName() const { return m_fileName; }
+    void setFileName(const QString& name) { m_fileName = name; }
+    // The last command sent; setting it runs the command.
+    QString Command() const { return m_command; }
+    void setCommand(const QString& command);
+    // Left edge in twips; the control is never drawn, so it only remembers it.
+    int Left() const { return m_left; }
+    void setLeft(int twips) { m_left = twips; }
+
+signals:
+    // A command that did not wait has ended (Notify set); code is a NotifyCode.
+    void done(int code);
+
+private:
+    enum class Device
+    {
+        None,
+        Sound,
+        Video
+    };
+    class SoundThread;
+
+    void open();
+    void play();
+    void close();
+    void notifyLater(int code);
+    static Device deviceFor(const QString& type, const QString& fileName);
+    void videoEnded(int code);
+
+    bool m_notify = true;
+    bool m_wait = false;
+    bool m_shareable = false;
+    QString m_deviceType;
+    QString m_fileName;
+    QString m_command;
+    int m_left = 0;
+
+    Device m_open = Device::None;
+    std::unique_ptr<SoundThread> m_sound;
+    // Video plays on this thread: its window is drawn here.
+    QMediaPlayer* m_videoPlayer = nullptr;
+    QAudioOutput* m_videoAudio = nullptr;
+    std::unique_ptr<QVideoWidget> m_videoWindow;
+};

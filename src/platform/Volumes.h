@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+
+// What a mounted volume tells about itself. Every value stays 0 when the volume cannot be read.
+struct VolumeSpace
+{
+    std::int32_t serial = 0; // the volume's 32-bit serial number, 0 when it has none
+    std::uint64_t totalBytes = 0;
+    std::uint64_t freeBytes = 0; // what the user may still write
+
+    bool operator==(const VolumeSpace&) const = default;
+};
+
+// The mounted volumes a user cares about, named by their mount points.
+class Volumes
+{
+public:
+    virtual ~Volumes() = default;
+
+    virtual QList<QString> mountPoints() const = 0;
+    // May block for as long as the volume takes to answer (a network mount may never answer);
+    // callers on the interface thread go through queryWithin(). Must stay callable from another thread.
+    virtual VolumeSpace query(const QString& mountPoint) const = 0;
+};
+
+// How long the interface waits for a volume before showing it as unreadable.
+inline constexpr std::chrono::milliseconds VolumeQueryLimit{2000};
+
+// Asks the volume on a worker thread and waits at most `limit`; a volume that does not answer in
+// time reads as all zeros. While an earlier query of the same volume is still stuck, answers zeros
+// at once instead of piling up another stuck thread. `volumes` must outlive the worker threads.
+VolumeSpace queryWithin(const Volumes& volumes, const QString& mountPoint,
+                        std::chrono::milliseconds limit = VolumeQueryLimit);

@@ -1,0 +1,194 @@
+#include "SoundCheck.h"
+
+#include "platform/MMControl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using SoundCheck::Burst;
+using SoundCheck::SinkRecorder;
+
+// The device plays for real into the test sound server; each test records the sink and
+// looks at the bursts of sound.
+class TestMMControl : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_noServer;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString tone(int ms)
+    {
+        const QString file = path(QStringLiteral("tone%1.wav").arg(ms));
+        if (!QFile::exists(file))
+            SoundCheck::writeToneWav(file, ms);
+        return file;
+    }
+    static void send(MMControl& mci, const QString& fileName, const QStringList& commands)
+    {
+        mci.setFileName(fileName);
+        for (const QString& c : commands)
+            mci.setCommand(c);
+    }
+    static bool near(int ms, int expected) { return std::abs(ms - expected) <= 150; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_noServer = SinkRecorder::unavailable();
+    }
+
+    void init()
+    {
+        if (!m_noServer.isEmpty())
+            QSKIP(qPrintable(m_noServer));
+    }
+
+    void waitingPlayHoldsTheThreadUntilTheSoundHasEnded()
+    {
+        SinkRecorder rec(path("wait.raw"));
+        QVERIFY(rec.start());
+        MMControl mci;
+        mci.setNotify(false);
+        mci.setWait(true);
+        mci.setShareable(false);
+        mci.setDeviceType("WaveAudio");
+        QSignalSpy done(&mci, &MMControl::done);
+        send(mci, tone(800), {"Open"});
+
+        // Neither a timer nor a posted call may run while the sound plays.
+        bool timerRan = false;
+        bool postedRan = false;
+        QTimer::singleShot(0, this, [&] { timerRan = true; });
+        QMetaObject::invokeMethod(this, [&] { postedRan = true; }, Qt::QueuedConnection);
+        mci.setCommand("Play");
+        const int returnedAt = rec.elapsedMs();
+        QVERIFY2(!timerRan && !postedRan, "an event was handled while the sound played");
+        QTRY_VERIFY(timerRan && postedRan);
+
+        const QList<Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 1 && near(bursts[0].lengthMs, 800), qPrintable(SoundCheck::describe(bursts)));
+        QVERIFY2(bursts[0].endMs() <= returnedAt + 100,
+                 qPrintable(QString("play returned at %1 ms, before the sound ended: %2")
+                                .arg(returnedAt)
+                                .arg(SoundCheck::describe(bursts))));
+        mci.setCommand("Close");
+        QCoreApplication::processEvents();
+        QCOMPARE(done.count(), 0); // Notify off
+    }
+
+    void playWithoutWaitReturnsAtOnceAndNotifiesTheEnd()
+    {
+        SinkRecorder rec(path("nowait.raw"));
+        QVERIFY(rec.start());
+        MMControl mci;
+        QSignalSpy done(&mci, &MMControl::done);
+        int doneAt = -1;
+        connect(&mci, &MMControl::done, this, [&] { doneAt = rec.elapsedMs(); });
+        // The device type follows the extension; command words in any case.
+        send(mci, tone(800), {"open", "PLAY"});
+        int doneWhenTimerRan = -1;
+        QTimer::singleShot(0, this, [&] { doneWhenTimerRan = int(done.count()); });
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+        QCOMPARE(doneWhenTimerRan, 0); // events went on during the play
+        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Successful));
+
+        mci.setCommand("close"); // closing after the end raises nothing
+        QTest::qWait(50);
+        QCOMPARE(done.count(), 1);
+        const QList<Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 1 && near(bursts[0].lengthMs, 800), qPrintable(SoundCheck::describe(bursts)));
+        QVERIFY2(doneAt >= bursts[0].endMs() - 100, qPrintable(QString("done at %1 ms").arg(doneAt)));
+    }
+
+    void closeStopsAPlayingSound()
+    {
+        SinkRecorder rec(path("close.raw"));
+        QVERIFY(rec.start());
+        MMControl mci;
+        QSignalSpy done(&mci, &MMControl::done);
+        send(mci, tone(3000), {"Open", "Play"});
+        QTest::qWait(600);
+        mci.setCommand("close");
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Aborted));
+        QTest::qWait(300);
+        const QList<Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs < 1500, qPrintable(SoundCheck::describe(bursts)));
+    }
+
+    void unplayableFilesPlayNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // null: the name is not created
+
+        QByteArray wave;
+        {
+            QFile f(tone(500));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            wave = f.readAll();
+        }
+        QByteArray noise(20000, Qt::Uninitialized);
+        QRandomGenerator rng(7);
+        for (char& c : noise)
+            c = char(rng.bounded(256));
+
+        QTest::newRow("missing") << "missing.wav" << QByteArray();
+        QTest::newRow("empty") << "empty.wav" << QByteArray("");
+        QTest::newRow("a folder") << "folder.wav" << QByteArray("<dir>");
+        QTest::newRow("random bytes") << "noise.wav" << noise;
+        QTest::newRow("header cut short") << "cut.wav" << wave.left(30);
+        QTest::newRow("wave header, damaged body") << "damaged.wav" << wave.left(12) + noise;
+        QTest::newRow("no known device for the name") << "tone.xyz" << wave;
+    }
+    void unplayableFilesPlayNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        const QString file = path(QString(QTest::currentDataTag()).replace(' ', '_') + "_" + name);
+        if (content == "<dir>") {
+            QVERIFY(QDir().mkpath(file));
+        } else if (!content.isNull()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+
+        SinkRecorder rec(path("bad.raw"));
+        QVERIFY(rec.start());
+        MMControl mci;
+        QSignalSpy done(&mci, &MMControl::done);
+        mci.setCommand("Close"); // a device that was never opened: nothing happens
+        QCoreApplication::processEvents();
+        QCOMPARE(done.count(), 0);
+
+        // Waiting: the play comes back without sound.
+        mci.setWait(true);
+        mci.setNotify(false);
+        send(mci, file, {"Close", "Open", "Play"});
+        // Not waiting: the end is reported as a failure, and the program goes on.
+        mci.setWait(false);
+        mci.setNotify(true);
+        send(mci, file, {"Close", "Open", "Play"});
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 15000);
+        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Failure));
+        const int silentUntil = rec.elapsedMs();
+
+        // The same device plays a good file afterwards.
+        mci.setWait(true);
+        send(mci, tone(500), {"Close", "Open", "Play"});
+        const QList<Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 1 && bursts[0].startMs >= silentUntil - 50 && near(bursts[0].lengthMs, 500),
+                 qPrintable(QString("silent until %1 ms: %2").arg(silentUntil).arg(SoundCheck::describe(bursts))));
+    }
+};
+
+QTEST_MAIN(TestMMControl)
+#include "tst_mmcontrol.moc"
