@@ -1,6 +1,7 @@
 #include "ModalDriver.h"
 
 #include "FakePlatform.h"
+#include "TestFiles.h"
 #include "cipher/CipherFrame.h"
 #include "cipher/PasswordWindow.h"
 #include "cipher/TextCipher.h"
@@ -19,18 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 // Where a window of its outer size goes on the fake 12000 x 9000 twips screen:
 // whole(screen - window) \\ 2 in twips, at 15 twips to the pixel.
