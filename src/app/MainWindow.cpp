@@ -4,6 +4,8 @@
 #include "app/AboutWindow.h"
 #include "app/MainHints.h"
 #include "media/MediaFrame.h"
+#include "sysinfo/DiskSpaceFrame.h"
+#include "sysinfo/SysInfoFrame.h"
 #include "wallpaper/WallpaperFrame.h"
 #include "app/TabControl.h"
 #include "platform/Controls.h"
@@ -114,8 +116,8 @@ void MainWindow::buildSystemTab(QWidget* page)
     Controls::frame(page, QStringLiteral("Frame4"), QStringLiteral("Impostazioni orario"), 168, 396, 2676, 2040);
     Controls::frame(page, QStringLiteral("Frame1"), QStringLiteral("Allarme"), 168, 2508, 2676, 1608, Colors::Red);
     Controls::frame(page, QStringLiteral("Frame8"), QStringLiteral("Data di sistema"), 3000, 396, 2676, 768);
-    Controls::frame(page, QStringLiteral("Frame10"), QStringLiteral("Informazioni sistema"), 3000, 1248, 2676, 1188);
-    Controls::frame(page, QStringLiteral("Frame9"), QStringLiteral("Spazio disco"), 3000, 2508, 2676, 1608);
+    m_sysInfo = new SysInfoFrame(m_platform, page);
+    m_diskSpace = new DiskSpaceFrame(m_platform, page);
 }
 
 void MainWindow::buildAddressBookTab(QWidget* page)
@@ -146,6 +148,8 @@ void MainWindow::startUp()
     show();
     m_directoryAvvio = m_platform.currentDirectory->get();
     showAbout();
+    m_diskSpace->refresh();
+    m_sysInfo->refresh();
 }
 
 void MainWindow::showAbout()

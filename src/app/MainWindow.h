@@ -4,7 +4,9 @@
 
 #include <QMainWindow>
 
+class DiskSpaceFrame;
 class HintLine;
+class SysInfoFrame;
 class QLabel;
 class QPushButton;
 class TabControl;
@@ -55,5 +57,7 @@ private:
     TabControl* m_tabs = nullptr;
     QLabel* m_hint = nullptr;
     HintLine* m_hintLine = nullptr;
+    SysInfoFrame* m_sysInfo = nullptr;
+    DiskSpaceFrame* m_diskSpace = nullptr;
     bool m_exiting = false;
 };

@@ -160,6 +160,10 @@ private slots:
         QTest::newRow("onto the hint line keeps") << QStringList{"cmdChiudi", "lblFumetto"} << "Esce dal programma";
         QTest::newRow("decorative picture keeps") << QStringList{"cmdRiduci", "Img3"} << "Riduce a icona";
         QTest::newRow("tab strip clears") << QStringList{"cmdRiduci", "SSTab1"} << "";
+        QTest::newRow("drive list keeps") << QStringList{"cmdAggiornaDRV", "Drive1"} << "Rilegge l'unità selezionata";
+        QTest::newRow("system labels keep") << QStringList{"cmdSysInfo", "lblNumColori"}
+                                            << "Informazioni dettagliate Sistema";
+        QTest::newRow("address book button") << QStringList{"cmdCaricaDb"} << "Carica archivio";
     }
     void hintLine()
     {
@@ -188,6 +192,23 @@ private slots:
         closeAboutWhenShown([&] { aboutAt = QApplication::activeModalWidget()->pos(); });
         window.menuBar()->actions().first()->menu()->actions().at(2)->trigger();
         QCOMPARE(aboutAt, window.pos());
+    }
+
+    void systemInformationWaitsForTheAboutWindow()
+    {
+        MainWindow window(platform->context());
+        QStringList whileOpen;
+        const QStringList names{"LblWinVersion", "lblRisoluzione", "lblNumColori", "LblDiskSpace"};
+        closeAboutWhenShown([&] {
+            for (const QString& name : names)
+                whileOpen << window.findChild<QLabel*>(name)->text();
+        });
+        window.startUp();
+        QCOMPARE(whileOpen, (QStringList{"Versione", "Label8", "Label8", "Label1"}));
+        QCOMPARE(window.findChild<QLabel*>("LblWinVersion")->text(), QString("Linux v6.01-x86_64"));
+        QCOMPARE(window.findChild<QLabel*>("lblRisoluzione")->text(), QString("800 x 600"));
+        QCOMPARE(window.findChild<QLabel*>("lblNumColori")->text(), QString("65536"));
+        QVERIFY(window.findChild<QLabel*>("LblDiskSpace")->text().startsWith("Numero di Serie:   "));
     }
 
     void contentsOpensTheProgramsHelp()
