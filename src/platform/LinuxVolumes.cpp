@@ -25,7 +25,9 @@ QList<MountTable::Entry> readTable(const QString& path)
 
 bool sameDevice(const QString& node, const QString& majorMinor)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(QFile::encodeName(node).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
         return false;
     return QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)) == majorMinor;
@@ -49,8 +51,7 @@ std::int32_t serialOf(const MountTable::Entry& entry, const QString& uuidLinks)
 } // namespace
 
 LinuxVolumes::LinuxVolumes(QString mountInfoPath, QString uuidLinks)
-    : m_mountInfoPath(std::move(mountInfoPath))
-    , m_uuidLinks(std::move(uuidLinks))
+    : m_mountInfoPath(std::move(mountInfoPath)), m_uuidLinks(std::move(uuidLinks))
 {
 }
 
@@ -77,7 +78,9 @@ VolumeSpace LinuxVolumes::query(const QString& mountPoint) const
         if (e.mountPoint == mountPoint)
             space.serial = serialOf(e, uuidLinks); // the last mount on a point is the visible one
 
-    struct statvfs fs{};
+    struct statvfs fs
+    {
+    };
     if (statvfs(QFile::encodeName(mountPoint).constData(), &fs) == 0) {
         space.totalBytes = std::uint64_t(fs.f_blocks) * fs.f_frsize;
         space.freeBytes = std::uint64_t(fs.f_bavail) * fs.f_frsize;
