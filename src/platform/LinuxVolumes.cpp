@@ -57,11 +57,19 @@ LinuxVolumes::LinuxVolumes(QString mountInfoPath, QString uuidLinks)
 
 QList<QString> LinuxVolumes::mountPoints() const
 {
+    const QList<MountTable::Entry> volumes = MountTable::userVolumes(readTable(m_mountInfoPath));
+    QList<QString> unsure;
+    for (const MountTable::Entry& e : volumes)
+        if (e.needsSizeCheck())
+            unsure << e.mountPoint;
+    // Asked side by side, so that several silent mounts cost one time limit, not one each.
+    const QList<VolumeSpace> sizes = queryAllWithin(*this, unsure);
+
     QList<QString> points;
-    for (const MountTable::Entry& e : MountTable::userVolumes(readTable(m_mountInfoPath))) {
-        if (e.needsSizeCheck() && queryWithin(*this, e.mountPoint).totalBytes == 0)
-            continue;
-        points << e.mountPoint;
+    for (const MountTable::Entry& e : volumes) {
+        const qsizetype i = unsure.indexOf(e.mountPoint);
+        if (i < 0 || sizes[i].totalBytes > 0)
+            points << e.mountPoint;
     }
     return points;
 }

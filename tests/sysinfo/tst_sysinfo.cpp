@@ -292,10 +292,14 @@ class TestSysInfo : public QObject
         table.write("21 27 0:20 / /proc rw - proc proc rw\n");
         table.write(
             QString("27 1 8:250 / %1 rw - ext4 %2 rw\n").arg(QString(mount).replace(" ", "\\040"), device).toUtf8());
+        // Two FUSE mounts without a device: one with space is listed, one with none is not.
+        QVERIFY(QDir(dir.path()).mkpath("pieno"));
+        table.write(QString("28 1 0:99 / %1 rw - fuse.archivio archivio rw\n").arg(dir.filePath("pieno")).toUtf8());
+        table.write(QString("29 1 0:98 / %1 rw - fuse.portal portal rw\n").arg(dir.filePath("vuoto")).toUtf8());
         table.close();
 
         LinuxVolumes volumes(table.fileName(), dir.filePath("by-uuid"));
-        QCOMPARE(volumes.mountPoints(), QList<QString>{mount});
+        QCOMPARE(volumes.mountPoints(), QList<QString>({dir.filePath("pieno"), mount}));
         const VolumeSpace space = volumes.query(mount);
         QCOMPARE(space.serial, std::int32_t(0xc0ffee00u));
         QVERIFY(space.totalBytes > 0);
