@@ -3,6 +3,7 @@
 #include "addressbook/AddressBookFrame.h"
 #include "app/AboutWindow.h"
 #include "app/MainHints.h"
+#include "calendar/SystemDateFrame.h"
 #include "media/MediaFrame.h"
 #include "sysinfo/DiskSpaceFrame.h"
 #include "sysinfo/SysInfoFrame.h"
@@ -61,6 +62,8 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     setCentralWidget(client);
 
     buildMenu();
+    buildBottomPanel(client);
+    m_hintLine = new HintLine(m_hint, this);
     m_tabs = new TabControl({QStringLiteral("Sistema "), QStringLiteral("Rubrica"), QStringLiteral("Altre Utility")},
                             client);
     m_tabs->setFont(Fonts::small());
@@ -70,9 +73,6 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     buildSystemTab(m_tabs->page(0));
     buildAddressBookTab(m_tabs->page(1));
     buildUtilityTab(m_tabs->page(2));
-    buildBottomPanel(client);
-
-    m_hintLine = new HintLine(m_hint, this);
     m_hintLine->watch(this, MainHints::table(), MainHints::silentControls());
 
     adjustSize();
@@ -115,7 +115,7 @@ void MainWindow::buildSystemTab(QWidget* page)
 {
     Controls::frame(page, QStringLiteral("Frame4"), QStringLiteral("Impostazioni orario"), 168, 396, 2676, 2040);
     Controls::frame(page, QStringLiteral("Frame1"), QStringLiteral("Allarme"), 168, 2508, 2676, 1608, Colors::Red);
-    Controls::frame(page, QStringLiteral("Frame8"), QStringLiteral("Data di sistema"), 3000, 396, 2676, 768);
+    new SystemDateFrame(m_platform, m_hintLine, page);
     m_sysInfo = new SysInfoFrame(m_platform, page);
     m_diskSpace = new DiskSpaceFrame(m_platform, page);
 }

@@ -33,6 +33,11 @@ SystemDateFrame::SystemDateFrame(const Platform& platform, HintLine* hintLine, Q
     connect(cmdLanciaFormCal, &QPushButton::clicked, this, &SystemDateFrame::cmdLanciaFormCal_Click);
 }
 
+frmPopcal* SystemDateFrame::dateWindow() const
+{
+    return m_dateWindow;
+}
+
 SystemDateFrame::~SystemDateFrame()
 {
     // The date window goes with the main window.

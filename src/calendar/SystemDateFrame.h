@@ -23,7 +23,7 @@ public:
     ~SystemDateFrame() override;
 
     // The date window while it is loaded; null otherwise.
-    frmPopcal* dateWindow() const { return m_dateWindow; }
+    frmPopcal* dateWindow() const;
 
 private:
     void tmrDataSistema_Timer();
