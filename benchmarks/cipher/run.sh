@@ -33,9 +33,12 @@ measure() {
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-: > "$work/cat" ; : > "$work/enc" ; : > "$work/dec"
+: > "$work/cat" ; : > "$work/catsync" ; : > "$work/enc" ; : > "$work/dec"
 for ((i = 0; i < rounds; i++)); do
     measure sh -c "cat '$file' > '$work/copy'" >> "$work/cat"
+    rm -f "$work/copy"
+    # For reference: the copy also flushed to the disk, as the commands do before replacing.
+    measure sh -c "cat '$file' > '$work/copy' && sync '$work/copy'" >> "$work/catsync"
     measure "$tool" encode "$file" segreto >> "$work/enc"
     measure "$tool" decode "$file" segreto >> "$work/dec"
     cmp -s "$file" "$work/original" || { echo "decoding did not give the file back" >&2; exit 1; }
@@ -43,12 +46,14 @@ for ((i = 0; i < rounds; i++)); do
 done
 
 cat_s=$(cut -d' ' -f1 "$work/cat" | median)
+catsync_s=$(cut -d' ' -f1 "$work/catsync" | median)
 enc_s=$(cut -d' ' -f1 "$work/enc" | median)
 dec_s=$(cut -d' ' -f1 "$work/dec" | median)
 enc_kib=$(cut -d' ' -f2 "$work/enc" | sort -g | tail -1)
 dec_kib=$(cut -d' ' -f2 "$work/dec" | sort -g | tail -1)
 printf 'file: %d MiB text, median of %d rounds\n' "$size_mib" "$rounds"
 printf 'cat file > copy  %6.3f s\n' "$cat_s"
+printf '  (then sync      %6.3f s, for reference)\n' "$catsync_s"
 printf 'encode           %6.3f s  ratio %.2f  peak %.1f MiB\n' "$enc_s" "$(echo "$enc_s / $cat_s" | bc -l)" \
     "$(echo "$enc_kib / 1024" | bc -l)"
 printf 'decode           %6.3f s  ratio %.2f  peak %.1f MiB\n' "$dec_s" "$(echo "$dec_s / $cat_s" | bc -l)" \
