@@ -1,6 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "addressbook/AddressBookFrame.h"
+#include "app/AboutWindow.h"
 #include "app/MainHints.h"
+#include "media/MediaFrame.h"
+#include "wallpaper/WallpaperFrame.h"
 #include "app/TabControl.h"
 #include "platform/Controls.h"
 #include "platform/CurrentDirectory.h"
@@ -116,13 +120,13 @@ void MainWindow::buildSystemTab(QWidget* page)
 
 void MainWindow::buildAddressBookTab(QWidget* page)
 {
-    Controls::frame(page, QStringLiteral("Frame11"), QString(), 168, 396, 5520, 3720);
+    new AddressBookFrame(m_platform, page);
 }
 
 void MainWindow::buildUtilityTab(QWidget* page)
 {
-    Controls::frame(page, QStringLiteral("Frame6"), QStringLiteral(" Sfondi desk-top"), 168, 396, 2676, 1656);
-    Controls::frame(page, QStringLiteral("Frame7"), QStringLiteral("Media control"), 168, 2136, 2676, 1980);
+    new WallpaperFrame(m_platform, page);
+    new MediaFrame(m_platform, page);
     Controls::frame(page, QStringLiteral("Frame12"), QStringLiteral("Codifica/Decodifica file"), 3012, 396, 2676, 1656);
 
     auto* img3 = new QLabel(page);
@@ -146,7 +150,9 @@ void MainWindow::startUp()
 
 void MainWindow::showAbout()
 {
-    // the About window arrives with its own change
+    AboutWindow about(m_platform, this);
+    CentraAbout(&about);
+    about.exec(); // modal: the timers go on meanwhile
 }
 
 void MainWindow::CentraAbout(QWidget* window) const

@@ -70,16 +70,23 @@ void setForeground(QWidget* widget, const QColor& color)
     widget->setPalette(pal);
 }
 
-QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                 int height, const QColor& captionColor)
+void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int left, int top, int width,
+                int height, const QColor& captionColor)
 {
-    auto* box = new QGroupBox(caption, parent);
+    box->setTitle(caption);
     place(box, name, left, top, width, height);
     box->setFont(Fonts::small());
     // The caption takes the colour; the children get their own palette back.
     QPalette pal = box->palette();
     pal.setColor(QPalette::WindowText, captionColor);
     box->setPalette(pal);
+}
+
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                 int height, const QColor& captionColor)
+{
+    auto* box = new QGroupBox(parent);
+    setUpFrame(box, name, caption, left, top, width, height, captionColor);
     return box;
 }
 

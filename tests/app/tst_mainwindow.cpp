@@ -12,6 +12,10 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -22,6 +26,18 @@ void moveOver(QWidget* w)
     QApplication::sendEvent(w, &e);
 }
 
+// Closes the modal About window as soon as it is up, after running `whileOpen`.
+void closeAboutWhenShown(std::function<void()> whileOpen = {})
+{
+    QTimer::singleShot(0, [whileOpen] {
+        QWidget* about = QApplication::activeModalWidget();
+        QVERIFY(about && about->objectName() == "frmAbout");
+        if (whileOpen)
+            whileOpen();
+        about->findChild<QPushButton*>("CmdChiudi")->click();
+    });
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -29,10 +45,10 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    FakePlatform fake;
+    std::unique_ptr<FakePlatform> platform;
 
 private slots:
-    void init() { fake = {}; }
+    void init() { platform = std::make_unique<FakePlatform>(); }
 
     void layout_data()
     {
@@ -64,7 +80,7 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QRect, twips);
         QFETCH(QString, text);
-        MainWindow window(fake.context());
+        MainWindow window(platform->context());
         auto* control = window.findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
         QCOMPARE(control->parentWidget()->objectName(), parent);
@@ -81,7 +97,7 @@ private slots:
 
     void windowFrame()
     {
-        MainWindow window(fake.context());
+        MainWindow window(platform->context());
         QCOMPARE(window.windowTitle(), QString("Pravento 1.0"));
         QCOMPARE(window.centralWidget()->size(), QSize(Twips::toPixels(5868), Twips::toPixels(5328)));
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -122,7 +138,8 @@ private slots:
         QTemporaryDir start, elsewhere;
         const QString before = QDir::currentPath();
         QDir::setCurrent(start.path());
-        MainWindow window(fake.context());
+        MainWindow window(platform->context());
+        closeAboutWhenShown();
         window.startUp();
         QCOMPARE(window.directoryAvvio(), QDir::currentPath());
         auto* tabs = window.findChild<TabControl*>("SSTab1");
@@ -148,7 +165,7 @@ private slots:
     {
         QFETCH(QStringList, path);
         QFETCH(QString, expected);
-        MainWindow window(fake.context());
+        MainWindow window(platform->context());
         auto* line = window.findChild<QLabel*>("lblFumetto");
         line->setText("prima");
         for (const QString& name : path) {
@@ -159,16 +176,30 @@ private slots:
         QCOMPARE(line->text(), expected);
     }
 
+    void aboutLiesOnTheMainWindowsCorner()
+    {
+        MainWindow window(platform->context());
+        QPoint aboutAt;
+        closeAboutWhenShown([&] { aboutAt = QApplication::activeModalWidget()->pos(); });
+        window.startUp();
+        QCOMPARE(aboutAt, window.pos());
+
+        window.move(window.pos() + QPoint(37, 21)); // the user moved the main window
+        closeAboutWhenShown([&] { aboutAt = QApplication::activeModalWidget()->pos(); });
+        window.menuBar()->actions().first()->menu()->actions().at(2)->trigger();
+        QCOMPARE(aboutAt, window.pos());
+    }
+
     void contentsOpensTheProgramsHelp()
     {
-        MainWindow window(fake.context());
+        MainWindow window(platform->context());
         window.menuBar()->actions().first()->menu()->actions().at(0)->trigger();
-        QCOMPARE(fake.help.requests, QStringList{"Pravent1.hlp"});
+        QCOMPARE(platform->help.requests, QStringList{"Pravent1.hlp"});
     }
 
     void reduceMinimises()
     {
-        MainWindow window(fake.context());
+        MainWindow window(platform->context());
         window.show();
         QTest::mouseClick(window.findChild<QPushButton*>("cmdRiduci"), Qt::LeftButton);
         QVERIFY(window.windowState() & Qt::WindowMinimized);

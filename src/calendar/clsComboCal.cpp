@@ -1,0 +1,416 @@
+#include "calendar/clsComboCal.h"
+
+#include "calendar/CalendarDates.h"
+#include "platform/ImageBox.h"
+#include "platform/PictureBox.h"
+#include "platform/SystemClock.h"
+#include "platform/Twips.h"
+#include "platform/WholeNumbers.h"
+
+#include <QLineEdit>
+
+namespace {
+
+const char* const kMonthNames[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+                                     "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
+const char kWeekdayInitials[] = "DLMMGVS";
+
+// The fixed allowance for the picture's border, in twips whatever the screen's scale.
+constexpr int kBorderTwips = 60;
+
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+qint16 whole(double v)
+{
+    return static_cast<qint16>(Whole::round(v));
+}
+
+qint16 idiv(double a, double b)
+{
+    return static_cast<qint16>(Whole::div(a, b));
+}
+
+} // namespace
+
+clsComboCal::clsComboCal(const SystemClock* clock)
+    : m_clock(clock)
+{
+    setDateStyle(0);
+}
+
+void clsComboCal::setPictureControl(PictureBox* picture)
+{
+    m_picture = picture;
+    if (m_picture)
+        m_picture->raise(); // the open calendar covers whatever lies under it
+}
+
+QDate clsComboCal::CurrentDate() const
+{
+    return m_currentDate;
+}
+
+void clsComboCal::MouseDown(qint16 Button, qint16, float X, float Y)
+{
+    if (X < 0 || X > m_picture->scaleWidth() || Y < 0 || Y > m_picture->scaleHeight()) {
+        m_picture->releasePointer();
+        m_picture->hide();
+        return;
+    }
+    if (Button != PictureBox::LeftButton)
+        return;
+
+    qint16 row = 0, col = 0;
+    if (!cellOf(X, Y, row, col))
+        return;
+    DownRow = row;
+    DownCol = col;
+    ArrowPressed = False;
+    DayPressed = False;
+
+    if (row == 0 && (col == 0 || col == 6)) {
+        pressedArrowLook(col, true);
+        ArrowPressed = True;
+        return;
+    }
+    if (row != 0 && takeDayOf(row, col))
+        DayPressed = True;
+    PaintCalendar(DisplayMonth, DisplayYear);
+}
+
+void clsComboCal::PaintCalendar(qint16 iNewMonth, qint16 iNewYear)
+{
+    PictureBox& pic = *m_picture;
+    // 11, taken first: a month outside the date range paints nothing.
+    const QDate first = CalendarDates::serial(iNewYear, iNewMonth, 1);
+    if (first.isNull())
+        return;
+
+    // 1-2: pixel units, a border, a cleared surface.
+    pic.setScaleMode(PictureBox::ScaleMode::Pixels);
+    if (pic.appearance() != PictureBox::Appearance::ThreeD)
+        pic.setBorderStyle(PictureBox::BorderStyle::FixedSingle);
+    const QColor buttonFace = pic.palette().color(QPalette::Button);
+    const QColor buttonShadow = pic.palette().color(QPalette::Dark);
+    pic.setBackColor(buttonFace);
+    pic.setAutoRedraw(true);
+    pic.cls();
+
+    // 3
+    DisplayMonth = iNewMonth;
+    DisplayYear = iNewYear;
+
+    // 4-5: cells fit the text, enlarged only to fill a larger picture.
+    CellHeight = whole(pic.textHeight(QStringLiteral("W")));
+    if (pic.scaleHeight() > CellHeight * 8)
+        CellHeight = idiv(whole(pic.scaleHeight()), 8);
+    CellWidth = whole(pic.textWidth(QStringLiteral("000")));
+    if (pic.scaleWidth() > CellWidth * 7)
+        CellWidth = idiv(whole(pic.scaleWidth()), 7);
+
+    // 6: the picture takes the grid's size plus the border's allowance.
+    pic.setOuterSizeTwips(CellWidth * 7 * pic.twipsPerPixelX() + kBorderTwips,
+                          CellHeight * 8 * pic.twipsPerPixelY() + kBorderTwips);
+    const double scaleWidth = pic.scaleWidth();
+    const double scaleHeight = pic.scaleHeight();
+
+    // 7: raised frame.
+    pic.setForeColor(kWhite);
+    pic.line(0, 0, scaleWidth, 0);
+    pic.line(0, 0, 0, scaleHeight);
+    pic.setForeColor(buttonShadow);
+    pic.line(scaleWidth - 1, 1, scaleWidth - 1, scaleHeight);
+    pic.line(1, scaleHeight - 1, scaleWidth - 1, scaleHeight - 1);
+
+    // 8-9: left arrow.
+    pic.setForeColor(kBlack);
+    LeftArrowX1 = idiv(CellWidth, 3);
+    LeftArrowY1 = idiv(CellHeight, 2);
+    LeftArrowX2 = idiv(CellWidth * 2, 3);
+    LeftArrowY2 = idiv(CellHeight * 3, 4);
+    LeftArrowX3 = idiv(CellWidth * 2, 3);
+    LeftArrowY3 = idiv(CellHeight, 4);
+    pic.line(LeftArrowX1, LeftArrowY1, LeftArrowX2, LeftArrowY2);
+    pic.line(LeftArrowX1, LeftArrowY1, LeftArrowX3, LeftArrowY3);
+    pic.line(LeftArrowX2, LeftArrowY2, LeftArrowX3, LeftArrowY3);
+    fillArrow(LeftArrowX1, LeftArrowX2, LeftArrowY3, LeftArrowY2);
+
+    // 10: right arrow, each row scanned from the tip leftwards.
+    RightArrowX1 = CellWidth * 6 + idiv(CellWidth * 2, 3);
+    RightArrowY1 = idiv(CellHeight, 2);
+    RightArrowX2 = CellWidth * 6 + idiv(CellWidth, 3);
+    RightArrowY2 = idiv(CellHeight * 3, 4);
+    RightArrowX3 = CellWidth * 6 + idiv(CellWidth, 3);
+    RightArrowY3 = idiv(CellHeight, 4);
+    pic.line(RightArrowX1, RightArrowY1, RightArrowX2, RightArrowY2);
+    pic.line(RightArrowX1, RightArrowY1, RightArrowX3, RightArrowY3);
+    pic.line(RightArrowX2, RightArrowY2, RightArrowX3, RightArrowY3);
+    fillArrow(RightArrowX1, RightArrowX2, RightArrowY3, RightArrowY2);
+
+    // 12: title.
+    pic.setForeColor(kBlue);
+    const QString title = QString::fromLatin1(kMonthNames[first.month() - 1]) + QLatin1Char(' ')
+                          + QString::number(iNewYear);
+    pic.setFontBold(true);
+    pic.setCurrentY(idiv(whole(CellHeight - pic.textHeight(title)), 2));
+    pic.setCurrentX(idiv(whole(scaleWidth - pic.textWidth(title)), 2));
+    pic.print(title);
+    pic.setFontBold(false);
+    pic.setForeColor(kBlack);
+
+    // 13: weekday initials.
+    pic.setCurrentY(CellHeight + idiv(whole(CellHeight - pic.textHeight(QStringLiteral("W"))), 2));
+    for (int i = 0; i <= 6; ++i) {
+        const QString letter = QString(QLatin1Char(kWeekdayInitials[i]));
+        pic.setCurrentX(i * CellWidth + idiv(whole(CellWidth - pic.textWidth(letter)), 2));
+        pic.print(letter, false);
+    }
+
+    // 14: the current date moves into the month shown, with run-on.
+    m_currentDate = CalendarDates::serial(DisplayYear, DisplayMonth,
+                                          m_currentDate.isNull() ? 1 : m_currentDate.day());
+
+    // 15
+    const QDate next = CalendarDates::serial(iNewYear, iNewMonth + 1, 1);
+    const QDate last = CalendarDates::serial(next.year(), next.month(), next.day() - 1);
+    DaysInMonth = static_cast<qint16>(last.day());
+
+    // 16: day numbers.
+    qint16 col = static_cast<qint16>(CalendarDates::weekday(first) - 1);
+    qint16 row = 2;
+    qint16 selectedRow = 0, selectedCol = 0;
+    pic.setCurrentY(2 * CellHeight + idiv(whole(CellHeight - pic.textHeight(QStringLiteral("W"))), 2));
+    for (qint16 d = 1; d <= DaysInMonth; ++d) {
+        if (m_currentDate.day() == d) {
+            selectedRow = row;
+            selectedCol = col;
+        }
+        const QString text = QString::number(d);
+        pic.setCurrentX(col * CellWidth + idiv(whole(CellWidth - pic.textWidth(text)), 2));
+        pic.print(text, false);
+        col = static_cast<qint16>((col + 1) % 7);
+        if (col == 0) {
+            pic.setCurrentY(pic.currentY() + CellHeight);
+            ++row;
+        }
+    }
+
+    // 17: sunken bevel around the selected day.
+    const int r = selectedRow, c = selectedCol;
+    pic.setForeColor(buttonShadow);
+    pic.line(c * CellWidth + 1, r * CellHeight + 1, c * CellWidth + 1, (r + 1) * CellHeight + 1);
+    pic.line(c * CellWidth + 1, r * CellHeight + 1, (c + 1) * CellWidth + 1, r * CellHeight + 1);
+    pic.setForeColor(kWhite);
+    pic.line((c + 1) * CellWidth + 1, r * CellHeight + 1, (c + 1) * CellWidth + 1, (r + 1) * CellHeight + 1);
+    pic.line(c * CellWidth + 1, (r + 1) * CellHeight + 1, (c + 1) * CellWidth + 1, (r + 1) * CellHeight + 1);
+
+    // 18
+    pic.refresh();
+}
+
+void clsComboCal::MouseUp(qint16 Button, qint16, float X, float Y)
+{
+    if (Button != PictureBox::LeftButton)
+        return;
+    qint16 row = 0, col = 0;
+    if (!cellOf(X, Y, row, col))
+        return;
+
+    if (ArrowPressed && row == 0 && (col == 0 || col == 6)) {
+        const int step = col == 0 ? -1 : 1;
+        const QDate n = CalendarDates::serial(DisplayYear, DisplayMonth + step, 1);
+        if (n.isNull())
+            return; // no month to page to beyond the ends of the date range
+        DisplayMonth = static_cast<qint16>(n.month());
+        DisplayYear = static_cast<qint16>(n.year());
+        PaintCalendar(DisplayMonth, DisplayYear);
+        return;
+    }
+
+    if (DayPressed && row != 0)
+        takeDayOf(row, col);
+    ArrowPressed = False;
+    PaintCalendar(DisplayMonth, DisplayYear);
+    if (DayPressed) {
+        if (m_text)
+            m_text->setText(CalendarDates::shortDate(m_currentDate));
+        m_picture->hide();
+    }
+}
+
+void clsComboCal::MouseMove(qint16 Button, qint16, float X, float Y)
+{
+    if (Button != PictureBox::LeftButton)
+        return;
+    qint16 row = 0, col = 0;
+    if (!cellOf(X, Y, row, col))
+        return;
+    if (row == DownRow && col == DownCol)
+        return;
+
+    if (DownRow == 0 && (DownCol == 0 || DownCol == 6)) {
+        pressedArrowLook(DownCol, false);
+        return;
+    }
+    if (row != 0)
+        takeDayOf(row, col);
+    PaintCalendar(DisplayMonth, DisplayYear);
+}
+
+void clsComboCal::setButtonControl(ImageBox* button)
+{
+    m_button = button;
+    copyUpPicture();
+}
+
+void clsComboCal::setButtonDownPicture(ImageBox* picture)
+{
+    m_downPicture = picture;
+}
+
+void clsComboCal::setButtonUpPicture(ImageBox* picture)
+{
+    m_upPicture = picture;
+    copyUpPicture();
+}
+
+void clsComboCal::ButtonMouseDown(qint16 Button, qint16, float, float)
+{
+    if (Button == PictureBox::LeftButton && m_button && m_downPicture)
+        m_button->setPicture(m_downPicture->picture());
+}
+
+void clsComboCal::ButtonMouseUp(qint16 Button, qint16, float, float)
+{
+    if (Button == PictureBox::LeftButton)
+        copyUpPicture();
+}
+
+void clsComboCal::ButtonClick()
+{
+    PictureBox& pic = *m_picture;
+    if (pic.isVisible()) {
+        pic.hide();
+        return;
+    }
+
+    // Hang the picture from the text box, its right edge on the button's.
+    const double textLeft = Twips::fromPixels(m_text->x());
+    const double textTop = Twips::fromPixels(m_text->y());
+    const double textHeight = Twips::fromPixels(m_text->height());
+    const double buttonLeft = Twips::fromPixels(m_button->x());
+    const double buttonWidth = Twips::fromPixels(m_button->width());
+    pic.moveTwips(textLeft + kBorderTwips, textTop + textHeight);
+    pic.setOuterSizeTwips(buttonLeft + buttonWidth - textLeft - kBorderTwips, pic.outerHeightTwips());
+
+    qint16 month = 0, year = 0;
+    const QDate typed = CalendarDates::fromText(m_text->text());
+    if (typed.isValid()) {
+        m_currentDate = typed;
+        month = static_cast<qint16>(typed.month());
+        year = static_cast<qint16>(typed.year());
+    } else {
+        const QDate today = m_clock->now().date();
+        month = static_cast<qint16>(today.month());
+        year = static_cast<qint16>(today.year());
+    }
+    PaintCalendar(month, year);
+    pic.show();
+    pic.raise();
+    pic.capturePointer();
+}
+
+void clsComboCal::setTextControl(QLineEdit* text)
+{
+    m_text = text;
+}
+
+qint16 clsComboCal::DateStyle() const
+{
+    return m_style;
+}
+
+void clsComboCal::setDateStyle(qint16 style)
+{
+    if (style >= 0 && style <= 2)
+        m_style = style;
+}
+
+QRect clsComboCal::leftArrowBox() const
+{
+    return QRect(QPoint(LeftArrowX1, LeftArrowY3), QPoint(LeftArrowX2, LeftArrowY2));
+}
+
+QRect clsComboCal::rightArrowBox() const
+{
+    return QRect(QPoint(RightArrowX2, RightArrowY3), QPoint(RightArrowX1, RightArrowY2));
+}
+
+void clsComboCal::copyUpPicture()
+{
+    // Either reference may not be given yet; the copy then simply does not happen.
+    if (m_button && m_upPicture)
+        m_button->setPicture(m_upPicture->picture());
+}
+
+bool clsComboCal::cellOf(float X, float Y, qint16& row, qint16& col) const
+{
+    if (CellWidth == 0 || CellHeight == 0)
+        return false;
+    row = idiv(Y, CellHeight);
+    col = idiv(X, CellWidth);
+    return true;
+}
+
+qint16 clsComboCal::dayOfCell(qint16 row, qint16 col) const
+{
+    const int offset = CalendarDates::weekday(CalendarDates::serial(DisplayYear, DisplayMonth, 1)) - 1;
+    return static_cast<qint16>((row - 2) * 7 + col - offset + 1);
+}
+
+bool clsComboCal::takeDayOf(qint16 row, qint16 col)
+{
+    const qint16 day = dayOfCell(row, col);
+    const bool valid = day > 0 && day <= DaysInMonth;
+    m_currentDate = valid ? CalendarDates::serial(DisplayYear, DisplayMonth, day) : QDate();
+    return valid;
+}
+
+void clsComboCal::fillArrow(int fromX, int toX, int fromY, int toY)
+{
+    PictureBox& pic = *m_picture;
+    const int step = fromX <= toX ? 1 : -1;
+    for (int y = fromY; y <= toY; ++y) {
+        bool started = false;
+        for (int x = fromX; x != toX + step; x += step) {
+            if (!started && pic.point(x, y) == kBlack)
+                started = true;
+            if (started)
+                pic.pset(x, y, kBlack);
+        }
+    }
+}
+
+void clsComboCal::swapArrowInk(int fromX, int toX, int fromY, int toY, bool pressed)
+{
+    PictureBox& pic = *m_picture;
+    const QColor from = pressed ? kBlack : kWhite;
+    const QColor to = pressed ? kWhite : kBlack;
+    const int step = fromX <= toX ? 1 : -1;
+    for (int y = fromY; y <= toY; ++y)
+        for (int x = fromX; x != toX + step; x += step)
+            if (pic.point(x, y) == from)
+                pic.pset(x, y, to);
+    // The changed pixels reach the screen at once; the grid itself is not repainted.
+    pic.refresh();
+}
+
+void clsComboCal::pressedArrowLook(qint16 col, bool pressed)
+{
+    if (col == 0)
+        swapArrowInk(LeftArrowX1, LeftArrowX2, LeftArrowY3, LeftArrowY2, pressed);
+    else
+        swapArrowInk(RightArrowX1, RightArrowX2, RightArrowY3, RightArrowY2, pressed);
+}

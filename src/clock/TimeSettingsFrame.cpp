@@ -1,0 +1,209 @@
+#include "clock/TimeSettingsFrame.h"
+
+#include "clock/TimeEntry.h"
+#include "clock/TimeSpinner.h"
+#include "platform/Beeper.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/SystemClock.h"
+#include "platform/Twips.h"
+
+#include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTime>
+
+namespace {
+const QString ProductTitle = QStringLiteral("Pravento 1.0");
+const QString IconPicture = QStringLiteral(":/pictures/pravento.svg");
+
+// The character a key stroke types, as the fields' key filter sees it; a null character for keys
+// that type nothing (arrows, Delete, Home, Tab, Shift+Insert...), which the field handles itself.
+QChar typedCharacter(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace: return QChar(8);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QChar(13);
+    case Qt::Key_Escape: return QChar(27);
+    default: break;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+        return QChar(event->key() - Qt::Key_A + 1); // Ctrl+V is character 22
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint())
+        return text.at(0);
+    return {};
+}
+
+QLabel* backdrop(QWidget* panel, const QString& name, const QString& blanks, int top)
+{
+    QLabel* l = Controls::label(panel, name, blanks, 204, top, 948, 252);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Controls::setBackground(l, Colors::LightGrey);
+    return l;
+}
+} // namespace
+
+TimeSettingsFrame::TimeSettingsFrame(const Platform& platform, QWidget* parent)
+    : QGroupBox(parent)
+    , m_platform(platform)
+    , m_entry(new TimeEntry(platform, this))
+{
+    Controls::setUpFrame(this, QStringLiteral("Frame4"), QStringLiteral("Impostazioni orario"), 168, 396, 2676, 2040);
+    m_entry->setDialogParent(this);
+
+    QFrame* panel = Controls::panel(this, QStringLiteral("SSPanel1"), 132, 276, 1668, 1596);
+    Controls::label(panel, QStringLiteral("Label1(0)"), QStringLiteral("Ora di sistema"), 348, 120, 924, 156)
+        ->setAlignment(Qt::AlignCenter);
+    m_clock = Controls::label(panel, QStringLiteral("Label2"), QStringLiteral("00:00:00"), 288, 276, 1080, 156);
+    m_clock->setFont(Fonts::small(6.6, true));
+    m_clock->setAlignment(Qt::AlignCenter);
+    Controls::setForeground(m_clock, Colors::Red);
+
+    Controls::label(panel, QStringLiteral("Label1(1)"), QStringLiteral("Imposta ora"), 216, 516, 720, 156);
+    backdrop(panel, QStringLiteral("Label3"), QStringLiteral("         :     :    "), 684);
+    buildRow(panel, 0, QStringLiteral("Impostaora"), 684);
+
+    Controls::label(panel, QStringLiteral("Label1(2)"), QStringLiteral("Imposta allarme"), 204, 936, 984, 156);
+    backdrop(panel, QStringLiteral("Label4"), QStringLiteral("         :     :"), 1104)->setFont(Fonts::serif(7.8));
+    buildRow(panel, 3, QStringLiteral("Impostallarme"), 1104);
+
+    m_cambia = Controls::button(this, QStringLiteral("cmdCambiaOra"), QStringLiteral("Cambia"), 1836, 1188, 648, 648);
+    Controls::setBackground(m_cambia, Colors::Grey);
+    // A click takes the focus, so the field being edited loses it (and gets its leading zero) first.
+    m_cambia->setFocusPolicy(Qt::StrongFocus);
+    connect(m_cambia, &QPushButton::clicked, this, &TimeSettingsFrame::cmdCambiaOra_Click);
+
+    auto* icon = new QLabel(this);
+    Controls::place(icon, QStringLiteral("Image1"), 1956, 540, 384, 384);
+    if (QFile::exists(IconPicture)) {
+        QSvgRenderer renderer(IconPicture);
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon->setPixmap(pixmap);
+    }
+
+    connect(m_entry, &TimeEntry::textChanged, this, [this](int field, const QString& text) {
+        // Rewriting a field puts the caret at the end of its text.
+        if (m_fields[field]->text() != text)
+            m_fields[field]->setText(text);
+    });
+    connect(m_entry, &TimeEntry::spinnerChanged, this,
+            [this](int row, int value, int top) { m_spinners[row]->mirror(value, top); });
+}
+
+// One row: three borderless fields on the backdrop (at the row's top + 48) and the spinner.
+void TimeSettingsFrame::buildRow(QWidget* panel, int firstField, const QString& name, int top)
+{
+    const TimeEntry::Row row = TimeEntry::rowOf(firstField);
+    for (int i = 0; i < 3; ++i) {
+        const int field = firstField + i;
+        QLineEdit* edit = Controls::textBox(panel, QStringLiteral("txt%1(%2)").arg(name).arg(i), 384 + 216 * i,
+                                            top + 48, 156, 156);
+        edit->setFrame(false);
+        edit->setTextMargins(0, 0, 0, 0);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setMaxLength(2);
+        edit->setText(m_entry->text(field));
+        Controls::setBackground(edit, Colors::LightGrey);
+        edit->setFocusPolicy(Qt::ClickFocus); // entered only by clicking: not a tab stop
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) { m_entry->setText(field, text); });
+        m_fields[field] = edit;
+    }
+    auto* spinner = new TimeSpinner(panel);
+    Controls::place(spinner, QStringLiteral("vsc%1").arg(name), 1224, top, 216, 252);
+    spinner->mirror(m_entry->spinnerValue(row), m_entry->spinnerTop(row));
+    connect(spinner, &TimeSpinner::up, this, [this, row] { m_entry->arrowUp(row); });
+    connect(spinner, &TimeSpinner::down, this, [this, row] { m_entry->arrowDown(row); });
+    m_spinners[row] = spinner;
+}
+
+int TimeSettingsFrame::fieldOf(QObject* object) const
+{
+    for (int f = 0; f < TimeEntry::FieldCount; ++f)
+        if (m_fields[f] == object)
+            return f;
+    return -1;
+}
+
+bool TimeSettingsFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const int field = fieldOf(watched);
+    if (field < 0)
+        return QGroupBox::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const QChar typed = typedCharacter(static_cast<QKeyEvent*>(event));
+        return !typed.isNull() && !m_entry->keyPress(field, typed);
+    }
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_pressedField = field;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_pressedField == field) {
+            m_pressedField = -1;
+            m_entry->click(field);
+        }
+        break;
+    case QEvent::FocusOut: {
+        // Another window coming to the front, or the field's own context menu, is no focus change
+        // within the window.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_entry->lostFocus(field);
+        break;
+    }
+    default: break;
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void TimeSettingsFrame::showClock(const QString& hhmmss)
+{
+    m_clock->setText(hhmmss);
+}
+
+QString TimeSettingsFrame::alarmTimeText() const
+{
+    return m_entry->alarmTimeText();
+}
+
+void TimeSettingsFrame::resetAlarmFields()
+{
+    for (int field = 3; field < 6; ++field)
+        m_entry->setText(field, QStringLiteral("00"));
+}
+
+void TimeSettingsFrame::cmdCambiaOra_Click()
+{
+    m_cambia->setFocus(Qt::MouseFocusReason);
+    // Where no focus event came (the window was not the active one), the field still gives up its edit.
+    if (m_entry->activeField() != 0)
+        m_entry->lostFocus(m_entry->activeField() - 1);
+
+    m_platform.beeper->beep();
+    const int answer = m_platform.dialogs->messageBox(this, QStringLiteral("Si vuole veramente cambiare l'ora di sistema ?"),
+                                                      MsgStyle::YesNoQuestion, ProductTitle);
+    if (answer != MsgAnswer::Yes)
+        return;
+    const QTime time = QTime::fromString(m_entry->newTimeText(), QStringLiteral("H:m:s"));
+    const ClockResult result = m_platform.clock->setTimeOfDay(time);
+    // Silence here would let the user believe the clock was set.
+    if (!result.ok) {
+        QString text = QStringLiteral("L'ora di sistema non è stata cambiata.");
+        if (!result.reason.isEmpty())
+            text += u'\n' + result.reason;
+        m_platform.dialogs->messageBox(this, text, MsgStyle::Exclamation, ProductTitle);
+    }
+}

@@ -1,0 +1,331 @@
+#include "platform/PictureBox.h"
+
+#include "platform/Twips.h"
+#include "platform/WholeNumbers.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cstdlib>
+
+int PictureBox::buttonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return LeftButton;
+    case Qt::RightButton: return RightButton;
+    case Qt::MiddleButton: return MiddleButton;
+    default: return 0;
+    }
+}
+
+int PictureBox::buttonsCode(Qt::MouseButtons buttons)
+{
+    return (buttons & Qt::LeftButton ? LeftButton : 0)
+           | (buttons & Qt::RightButton ? RightButton : 0)
+           | (buttons & Qt::MiddleButton ? MiddleButton : 0);
+}
+
+int PictureBox::shiftCode(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? ShiftKey : 0)
+           | (modifiers & Qt::ControlModifier ? CtrlKey : 0)
+           | (modifiers & Qt::AltModifier ? AltKey : 0);
+}
+
+PictureBox::PictureBox(QWidget* parent)
+    : QWidget(parent)
+    , m_backColor(palette().color(QPalette::Base))
+    , m_foreColor(palette().color(QPalette::Text))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    fitSurface();
+}
+
+void PictureBox::setScaleMode(ScaleMode mode)
+{
+    m_scaleMode = mode;
+}
+
+double PictureBox::unitsPerPixel() const
+{
+    return m_scaleMode == ScaleMode::Pixels ? 1.0 : Twips::perPixel();
+}
+
+int PictureBox::toPixel(double units) const
+{
+    return static_cast<int>(Whole::round(units / unitsPerPixel()));
+}
+
+double PictureBox::scaleWidth() const
+{
+    fitSurface();
+    return m_surface.width() * unitsPerPixel();
+}
+
+double PictureBox::scaleHeight() const
+{
+    fitSurface();
+    return m_surface.height() * unitsPerPixel();
+}
+
+double PictureBox::outerWidthTwips() const
+{
+    return width() * twipsPerPixelX();
+}
+
+double PictureBox::outerHeightTwips() const
+{
+    return height() * twipsPerPixelY();
+}
+
+void PictureBox::setOuterSizeTwips(double width, double height)
+{
+    resize(Twips::toPixels(width), Twips::toPixels(height));
+}
+
+double PictureBox::leftTwips() const
+{
+    return Twips::fromPixels(x());
+}
+
+double PictureBox::topTwips() const
+{
+    return Twips::fromPixels(y());
+}
+
+void PictureBox::moveTwips(double left, double top)
+{
+    move(Twips::toPixels(left), Twips::toPixels(top));
+}
+
+void PictureBox::setAppearance(Appearance appearance)
+{
+    m_appearance = appearance;
+    fitSurface();
+    update();
+}
+
+void PictureBox::setBorderStyle(BorderStyle style)
+{
+    m_borderStyle = style;
+    fitSurface();
+    update();
+}
+
+int PictureBox::borderWidth() const
+{
+    if (m_borderStyle == BorderStyle::None)
+        return 0;
+    return m_appearance == Appearance::ThreeD ? 2 : 1;
+}
+
+void PictureBox::setBackColor(const QColor& color)
+{
+    fitSurface();
+    // Like the window system's picture box, a new background clears the surface.
+    m_backColor = color;
+    m_surface.fill(m_backColor);
+    update();
+}
+
+void PictureBox::setFontBold(bool bold)
+{
+    QFont f = font();
+    f.setBold(bold);
+    setFont(f);
+}
+
+void PictureBox::cls()
+{
+    fitSurface();
+    m_surface.fill(m_backColor);
+    m_currentX = 0;
+    m_currentY = 0;
+}
+
+void PictureBox::setPixel(int x, int y, QRgb rgb)
+{
+    fitSurface();
+    if (x >= 0 && y >= 0 && x < m_surface.width() && y < m_surface.height())
+        reinterpret_cast<QRgb*>(m_surface.scanLine(y))[x] = rgb;
+}
+
+void PictureBox::line(double x1, double y1, double x2, double y2)
+{
+    // Bresenham, without the end point.
+    int x = toPixel(x1), y = toPixel(y1);
+    const int xEnd = toPixel(x2), yEnd = toPixel(y2);
+    const int dx = std::abs(xEnd - x), dy = -std::abs(yEnd - y);
+    const int sx = x < xEnd ? 1 : -1, sy = y < yEnd ? 1 : -1;
+    const QRgb rgb = m_foreColor.rgb();
+    int err = dx + dy;
+    while (x != xEnd || y != yEnd) {
+        setPixel(x, y, rgb);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    m_currentX = x2;
+    m_currentY = y2;
+}
+
+void PictureBox::pset(double x, double y, const QColor& color)
+{
+    setPixel(toPixel(x), toPixel(y), color.rgb());
+    m_currentX = x;
+    m_currentY = y;
+}
+
+QColor PictureBox::point(double x, double y) const
+{
+    fitSurface();
+    const int px = toPixel(x), py = toPixel(y);
+    if (px < 0 || py < 0 || px >= m_surface.width() || py >= m_surface.height())
+        return {};
+    return QColor::fromRgb(reinterpret_cast<const QRgb*>(m_surface.constScanLine(py))[px]);
+}
+
+double PictureBox::textWidth(const QString& text) const
+{
+    return QFontMetrics(font()).horizontalAdvance(text) * unitsPerPixel();
+}
+
+double PictureBox::textHeight(const QString& text) const
+{
+    const int lines = text.count(QLatin1Char('\n')) + 1;
+    return QFontMetrics(font()).height() * lines * unitsPerPixel();
+}
+
+void PictureBox::print(const QString& text, bool endLine)
+{
+    fitSurface();
+    if (!text.isEmpty()) {
+        QPainter painter(&m_surface);
+        painter.setFont(font());
+        painter.setPen(m_foreColor);
+        const QFontMetrics metrics(font());
+        painter.drawText(toPixel(m_currentX), toPixel(m_currentY) + metrics.ascent(), text);
+    }
+    if (endLine) {
+        m_currentX = 0;
+        m_currentY += textHeight(text);
+    } else {
+        m_currentX += textWidth(text);
+    }
+}
+
+void PictureBox::refresh()
+{
+    update();
+}
+
+double PictureBox::twipsPerPixelX() const
+{
+    return Twips::perPixel();
+}
+
+double PictureBox::twipsPerPixelY() const
+{
+    return Twips::perPixel();
+}
+
+void PictureBox::capturePointer()
+{
+    grabMouse();
+}
+
+void PictureBox::releasePointer()
+{
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
+}
+
+void PictureBox::fitSurface() const
+{
+    const int b = borderWidth();
+    const QSize inner(qMax(0, width() - 2 * b), qMax(0, height() - 2 * b));
+    if (inner == m_surface.size() && !m_surface.isNull())
+        return;
+    // What was drawn stays where it was; new area takes the background.
+    QImage next(inner.isEmpty() ? QSize(1, 1) : inner, QImage::Format_RGB32);
+    next.fill(m_backColor);
+    if (!m_surface.isNull()) {
+        QPainter painter(&next);
+        painter.drawImage(0, 0, m_surface);
+    }
+    m_surface = inner.isEmpty() ? QImage(0, 0, QImage::Format_RGB32) : next;
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event)
+{
+    fitSurface();
+    QWidget::resizeEvent(event);
+}
+
+const QImage& PictureBox::surface() const
+{
+    fitSurface();
+    return m_surface;
+}
+
+void PictureBox::hideEvent(QHideEvent* event)
+{
+    releasePointer();
+    QWidget::hideEvent(event);
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int b = borderWidth();
+    const QRect all = rect();
+    if (b == 2) {
+        // Sunken 3D border: shadow and dark outside at the top left, light inside at the bottom right.
+        const QPalette& pal = palette();
+        painter.setPen(pal.color(QPalette::Dark));
+        painter.drawLine(all.left(), all.top(), all.right() - 1, all.top());
+        painter.drawLine(all.left(), all.top(), all.left(), all.bottom() - 1);
+        painter.setPen(pal.color(QPalette::Light));
+        painter.drawLine(all.left(), all.bottom(), all.right(), all.bottom());
+        painter.drawLine(all.right(), all.top(), all.right(), all.bottom());
+        painter.setPen(pal.color(QPalette::Shadow));
+        painter.drawLine(all.left() + 1, all.top() + 1, all.right() - 2, all.top() + 1);
+        painter.drawLine(all.left() + 1, all.top() + 1, all.left() + 1, all.bottom() - 2);
+        painter.setPen(pal.color(QPalette::Midlight));
+        painter.drawLine(all.left() + 1, all.bottom() - 1, all.right() - 1, all.bottom() - 1);
+        painter.drawLine(all.right() - 1, all.top() + 1, all.right() - 1, all.bottom() - 1);
+    } else if (b == 1) {
+        painter.setPen(Qt::black);
+        painter.drawRect(all.adjusted(0, 0, -1, -1));
+    }
+    painter.drawImage(b, b, surface());
+}
+
+void PictureBox::report(QMouseEvent* event, void (PictureBox::*signal)(int, int, double, double), int button)
+{
+    const int b = borderWidth();
+    const QPointF at = event->position() - QPointF(b, b);
+    emit(this->*signal)(button, shiftCode(event->modifiers()), at.x() * unitsPerPixel(), at.y() * unitsPerPixel());
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event)
+{
+    report(event, &PictureBox::mouseDown, buttonCode(event->button()));
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event)
+{
+    report(event, &PictureBox::mouseMove, buttonsCode(event->buttons()));
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    report(event, &PictureBox::mouseUp, buttonCode(event->button()));
+}

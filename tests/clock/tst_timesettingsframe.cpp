@@ -1,0 +1,304 @@
+#include "FakePlatform.h"
+
+#include "clock/TimeEntry.h"
+#include "clock/TimeSettingsFrame.h"
+#include "clock/TimeSpinner.h"
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+const QString Question = QStringLiteral("Si vuole veramente cambiare l'ora di sistema ?");
+const QString Title = QStringLiteral("Pravento 1.0");
+
+QRect inTwips(const QWidget* w)
+{
+    const QRect r = w->geometry();
+    return QRect(qRound(Twips::fromPixels(r.x())), qRound(Twips::fromPixels(r.y())),
+                 qRound(Twips::fromPixels(r.width())), qRound(Twips::fromPixels(r.height())));
+}
+} // namespace
+
+class TestTimeSettingsFrame : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakePlatform> fake;
+    QWidget* window = nullptr;
+    TimeSettingsFrame* frame = nullptr;
+
+    template<typename T = QWidget>
+    T* control(const QString& name)
+    {
+        T* w = frame->findChild<T*>(name);
+        if (!w)
+            qWarning("no control %s", qPrintable(name));
+        return w;
+    }
+    QLineEdit* field(const QString& name) { return control<QLineEdit>(name); }
+    QToolButton* arrow(const QString& spinner, const char* which)
+    {
+        return control<TimeSpinner>(spinner)->findChild<QToolButton*>(which);
+    }
+
+private slots:
+    void init()
+    {
+        fake = std::make_unique<FakePlatform>();
+        Twips::setPerPixel(15);
+        window = new QWidget;
+        window->resize(400, 300);
+        frame = new TimeSettingsFrame(fake->context(), window);
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+    void cleanup() { delete window; }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<QString>("text");
+        // Sizes are compared after the round trip through whole pixels (15 twips each).
+        QTest::newRow("SSPanel1") << "SSPanel1" << "Frame4" << QRect(135, 270, 1665, 1590) << "";
+        QTest::newRow("Label1(0)") << "Label1(0)" << "SSPanel1" << QRect(345, 120, 930, 150) << "Ora di sistema";
+        QTest::newRow("Label2") << "Label2" << "SSPanel1" << QRect(285, 270, 1080, 150) << "00:00:00";
+        QTest::newRow("Label1(1)") << "Label1(1)" << "SSPanel1" << QRect(210, 510, 720, 150) << "Imposta ora";
+        QTest::newRow("Label3") << "Label3" << "SSPanel1" << QRect(210, 690, 945, 255) << "         :     :    ";
+        QTest::newRow("txtImpostaora(0)") << "txtImpostaora(0)" << "SSPanel1" << QRect(390, 735, 150, 150) << "00";
+        QTest::newRow("txtImpostaora(1)") << "txtImpostaora(1)" << "SSPanel1" << QRect(600, 735, 150, 150) << "00";
+        QTest::newRow("txtImpostaora(2)") << "txtImpostaora(2)" << "SSPanel1" << QRect(810, 735, 150, 150) << "00";
+        QTest::newRow("vscImpostaora") << "vscImpostaora" << "SSPanel1" << QRect(1230, 690, 210, 255) << "";
+        QTest::newRow("Label1(2)") << "Label1(2)" << "SSPanel1" << QRect(210, 930, 990, 150) << "Imposta allarme";
+        QTest::newRow("Label4") << "Label4" << "SSPanel1" << QRect(210, 1110, 945, 255) << "         :     :";
+        QTest::newRow("txtImpostallarme(0)") << "txtImpostallarme(0)" << "SSPanel1" << QRect(390, 1155, 150, 150) << "00";
+        QTest::newRow("txtImpostallarme(1)") << "txtImpostallarme(1)" << "SSPanel1" << QRect(600, 1155, 150, 150) << "00";
+        QTest::newRow("txtImpostallarme(2)") << "txtImpostallarme(2)" << "SSPanel1" << QRect(810, 1155, 150, 150) << "00";
+        QTest::newRow("vscImpostallarme") << "vscImpostallarme" << "SSPanel1" << QRect(1230, 1110, 210, 255) << "";
+        QTest::newRow("cmdCambiaOra") << "cmdCambiaOra" << "Frame4" << QRect(1830, 1185, 645, 645) << "Cambia";
+        QTest::newRow("icon") << "Image1" << "Frame4" << QRect(1950, 540, 390, 390) << "";
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, twips);
+        QFETCH(QString, text);
+        QCOMPARE(frame->objectName(), QStringLiteral("Frame4"));
+        QCOMPARE(frame->title(), QStringLiteral("Impostazioni orario"));
+        QCOMPARE(inTwips(frame), QRect(165, 390, 2670, 2040));
+        QWidget* w = control(name);
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        QCOMPARE(inTwips(w), twips);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            QCOMPARE(label->text(), text);
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            QCOMPARE(edit->text(), text);
+        else if (auto* button = qobject_cast<QPushButton*>(w))
+            QCOMPARE(button->text(), text);
+    }
+
+    void looks()
+    {
+        const QColor lightGrey(0xE0, 0xE0, 0xE0);
+        for (const char* name : {"txtImpostaora(0)", "txtImpostaora(1)", "txtImpostaora(2)", "txtImpostallarme(0)",
+                                 "txtImpostallarme(1)", "txtImpostallarme(2)"}) {
+            QLineEdit* f = field(name);
+            QVERIFY(!f->hasFrame());
+            QCOMPARE(f->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+            QCOMPARE(f->maxLength(), 2);
+            QCOMPARE(f->focusPolicy(), Qt::ClickFocus);
+            QCOMPARE(f->palette().color(QPalette::Base), lightGrey);
+        }
+        for (const char* name : {"vscImpostaora", "vscImpostallarme"}) {
+            auto* s = control<TimeSpinner>(name);
+            QCOMPARE(s->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(arrow(name, "up")->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(arrow(name, "down")->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(s->top(), 60);
+            QCOMPARE(s->bottom(), -1);
+        }
+        QCOMPARE(control<QLabel>("Label3")->palette().color(QPalette::Window), lightGrey);
+        QCOMPARE(control<QLabel>("Label2")->palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
+        QVERIFY(control<QLabel>("Label2")->font().bold());
+        QCOMPARE(control<QPushButton>("cmdCambiaOra")->palette().color(QPalette::Button), QColor(0xC0, 0xC0, 0xC0));
+        const QPixmap icon = control<QLabel>("Image1")->pixmap();
+        QCOMPARE(icon.size(), QSize(32, 32));
+        const QImage drawn = icon.toImage();
+        int opaque = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                opaque += drawn.pixelColor(x, y).alpha() > 0;
+        QVERIFY(opaque > 0); // the program's picture, not an empty label
+    }
+
+    // Clicking the spinner leaves the focus in the field it steps; the field gets its leading
+    // zero when another field takes the focus.
+    void spinnerStepsTheClickedField()
+    {
+        QLineEdit* minutes = field("txtImpostaora(1)");
+        QTest::mouseClick(minutes, Qt::LeftButton);
+        QCOMPARE(frame->entry()->activeField(), 2);
+        for (int n = 0; n < 3; ++n)
+            QTest::mouseClick(arrow("vscImpostaora", "up"), Qt::LeftButton);
+        QCOMPARE(minutes->text(), QStringLiteral("3"));
+        QCOMPARE(QApplication::focusWidget(), minutes);
+        QCOMPARE(control<TimeSpinner>("vscImpostaora")->value(), 3);
+
+        QTest::mouseClick(field("txtImpostaora(0)"), Qt::LeftButton);
+        QCOMPARE(minutes->text(), QStringLiteral("03"));
+        QCOMPARE(frame->entry()->activeField(), 1);
+        QTest::mouseClick(arrow("vscImpostaora", "down"), Qt::LeftButton);
+        QCOMPARE(field("txtImpostaora(0)")->text(), QStringLiteral("23"));
+    }
+
+    void arrowsWithNoActiveFieldLeaveTheFields()
+    {
+        QTest::mouseClick(arrow("vscImpostallarme", "up"), Qt::LeftButton);
+        QCOMPARE(frame->alarmTimeText(), QStringLiteral("00:00:00"));
+        QCOMPARE(control<TimeSpinner>("vscImpostallarme")->value(), 1);
+        QVERIFY(fake->dialogs.boxes.isEmpty());
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("typed"); // "<bs>", "<enter>", "<del>", "<paste>" or characters
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("digit over the selection") << "7" << "7" << 0 << 0;
+        QTest::newRow("two digits") << "12" << "12" << 0 << 0;
+        QTest::newRow("07 turns to 7") << "07" << "7" << 0 << 0;
+        QTest::newRow("75 refused") << "75" << "0" << 1 << 1;
+        QTest::newRow("letter") << "x" << "00" << 1 << 0;
+        QTest::newRow("backspace") << "<bs>" << "00" << 1 << 0;
+        QTest::newRow("enter") << "<enter>" << "00" << 1 << 0;
+        QTest::newRow("paste shortcut") << "<paste>" << "00" << 1 << 0;
+        QTest::newRow("delete empties") << "<del>" << "" << 0 << 0;
+    }
+
+    void keys()
+    {
+        QFETCH(QString, typed);
+        QApplication::clipboard()->setText(QStringLiteral("45"));
+        QLineEdit* seconds = field("txtImpostallarme(2)");
+        QTest::mouseClick(seconds, Qt::LeftButton);
+        seconds->selectAll();
+        if (typed == "<bs>")
+            QTest::keyClick(seconds, Qt::Key_Backspace);
+        else if (typed == "<enter>")
+            QTest::keyClick(seconds, Qt::Key_Return);
+        else if (typed == "<del>")
+            QTest::keyClick(seconds, Qt::Key_Delete);
+        else if (typed == "<paste>")
+            QTest::keyClick(seconds, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClicks(seconds, typed);
+        QTEST(seconds->text(), "text");
+        QTEST(fake->beeper.count, "beeps");
+        QTEST(int(fake->dialogs.boxes.size()), "messages");
+        QCOMPARE(frame->entry()->text(5), seconds->text());
+    }
+
+    void emptyFieldGetsZerosWhenLeft()
+    {
+        QLineEdit* hours = field("txtImpostallarme(0)");
+        QTest::mouseClick(hours, Qt::LeftButton);
+        hours->selectAll();
+        QTest::keyClick(hours, Qt::Key_Delete);
+        QCOMPARE(hours->text(), QString());
+        QTest::mouseClick(field("txtImpostallarme(1)"), Qt::LeftButton);
+        QCOMPARE(hours->text(), QStringLiteral("00"));
+    }
+
+    void cambia_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("systemAccepts");
+        QTest::addColumn<QList<QTime>>("requests");
+        QTest::addColumn<QStringList>("followingBoxes"); // "text|style" after the question
+        const QString reason = QStringLiteral("Permesso negato: servono i diritti di amministratore.");
+        QTest::newRow("yes") << MsgAnswer::Yes << true << QList<QTime>{QTime(7, 5, 0)} << QStringList{};
+        QTest::newRow("no") << MsgAnswer::No << true << QList<QTime>{} << QStringList{};
+        QTest::newRow("refused")
+            << MsgAnswer::Yes << false << QList<QTime>{QTime(7, 5, 0)}
+            << QStringList{"L'ora di sistema non è stata cambiata.\n" + reason + "|48"};
+    }
+
+    // "Cambia" takes the focus from the field being edited first, beeps, asks, and on Yes sets
+    // the time of day from the new-time row; a refusal is told with its reason.
+    void cambia()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, systemAccepts);
+        fake->dialogs.answers = {answer};
+        fake->clock.nextResult = {systemAccepts, systemAccepts ? QString() : QStringLiteral("Permesso negato: servono i diritti di amministratore.")};
+        QLineEdit* hours = field("txtImpostaora(0)");
+        QLineEdit* minutes = field("txtImpostaora(1)");
+        QTest::mouseClick(hours, Qt::LeftButton);
+        hours->selectAll();
+        QTest::keyClicks(hours, "7");
+        QTest::mouseClick(minutes, Qt::LeftButton);
+        minutes->selectAll();
+        QTest::keyClicks(minutes, "5");
+
+        QString duringQuestion;
+        int activeDuringQuestion = -1;
+        int beepsBeforeQuestion = -1;
+        fake->dialogs.onBox = [&](const FakeDialogs::Box&) {
+            if (beepsBeforeQuestion >= 0)
+                return;
+            beepsBeforeQuestion = fake->beeper.count;
+            duringQuestion = frame->entry()->newTimeText();
+            activeDuringQuestion = frame->entry()->activeField();
+        };
+        QTest::mouseClick(control<QPushButton>("cmdCambiaOra"), Qt::LeftButton);
+
+        QCOMPARE(beepsBeforeQuestion, 1);
+        QCOMPARE(duringQuestion, QStringLiteral("07:05:00"));
+        QCOMPARE(activeDuringQuestion, 0);
+        QVERIFY(fake->dialogs.boxes.size() >= 1);
+        QCOMPARE(fake->dialogs.boxes[0].text, Question);
+        QCOMPARE(fake->dialogs.boxes[0].style, MsgStyle::YesNoQuestion);
+        QCOMPARE(fake->dialogs.boxes[0].title, Title);
+        QTEST(fake->clock.timeRequests, "requests");
+        QStringList following;
+        for (qsizetype i = 1; i < fake->dialogs.boxes.size(); ++i) {
+            following << fake->dialogs.boxes[i].text + "|" + QString::number(fake->dialogs.boxes[i].style);
+            QCOMPARE(fake->dialogs.boxes[i].title, Title);
+        }
+        QTEST(following, "followingBoxes");
+        QVERIFY(fake->clock.dateRequests.isEmpty());
+    }
+
+    void clockAndAlarmRow()
+    {
+        frame->showClock(QStringLiteral("13:45:07"));
+        QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("13:45:07"));
+
+        TimeEntry* entry = frame->entry();
+        entry->setText(3, "7");
+        entry->setText(4, "5");
+        QCOMPARE(frame->alarmTimeText(), QStringLiteral("7:5:00"));
+        for (int n = 0; n < 4; ++n)
+            QTest::mouseClick(arrow("vscImpostallarme", "up"), Qt::LeftButton); // spinner at 4, fields untouched
+        frame->resetAlarmFields();
+        QCOMPARE(frame->alarmTimeText(), QStringLiteral("00:00:00"));
+        QCOMPARE(field("txtImpostallarme(0)")->text(), QStringLiteral("00"));
+        QCOMPARE(control<TimeSpinner>("vscImpostallarme")->value(), 0); // each field's Change ran
+    }
+};
+
+QTEST_MAIN(TestTimeSettingsFrame)
+#include "tst_timesettingsframe.moc"
