@@ -35,15 +35,11 @@ QRadioButton* option(QWidget* parent, const QString& name, const QString& captio
 } // namespace
 
 AlarmFrame::AlarmFrame(const Platform& platform, QWidget* parent)
-    : QGroupBox(QStringLiteral("Allarme"), parent)
+    : QGroupBox(parent)
     , m_platform(platform)
     , m_device(new MMControl(this))
 {
-    Controls::place(this, QStringLiteral("Frame1"), 168, 2508, 2676, 1608);
-    setFont(Fonts::small());
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Colors::Red);
-    setPalette(pal);
+    Controls::setUpFrame(this, QStringLiteral("Frame1"), QStringLiteral("Allarme"), 168, 2508, 2676, 1608, Colors::Red);
     m_device->setObjectName(QStringLiteral("MMControl1"));
 
     auto* stato = Controls::frame(this, QStringLiteral("Frame2"), QStringLiteral("Stato"), 180, 216, 1116, 540,
