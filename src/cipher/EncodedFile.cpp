@@ -129,10 +129,10 @@ Outcome replaceFile(const QString& path, Fill fill)
 {
     // The file's own protection counts: a read-only file is not replaced behind its back.
     const QByteArray name = QFile::encodeName(path);
-    if (::access(name.constData(), W_OK) != 0)
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
         return failure(QStringLiteral("Impossibile scrivere il file"), path, reasonFor(errno));
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (::access(folder.constData(), W_OK | X_OK) != 0)
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
         return failure(QStringLiteral("Impossibile scrivere nella cartella del file"), path, reasonFor(errno));
 
     QSaveFile target(path);

@@ -3,6 +3,7 @@
 #include "platform/LinuxBasics.h"
 #include "platform/LinuxDialogs.h"
 #include "platform/LinuxHelpViewer.h"
+#include "platform/LinuxMachineInfo.h"
 #include "platform/LinuxSystemClock.h"
 #include "platform/LinuxVolumes.h"
 
@@ -16,6 +17,7 @@ struct LinuxPlatform::Backends
     LinuxHelpViewer help;
     LinuxOsInfo os;
     LinuxVolumes volumes;
+    LinuxMachineInfo machine;
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -29,6 +31,7 @@ LinuxPlatform::LinuxPlatform()
     m_context.help = &m_backends->help;
     m_context.os = &m_backends->os;
     m_context.volumes = &m_backends->volumes;
+    m_context.machine = &m_backends->machine;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

@@ -25,7 +25,9 @@ QList<MountTable::Entry> readTable(const QString& path)
 
 bool sameDevice(const QString& node, const QString& majorMinor)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(QFile::encodeName(node).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
         return false;
     return QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)) == majorMinor;
@@ -49,18 +51,25 @@ std::int32_t serialOf(const MountTable::Entry& entry, const QString& uuidLinks)
 } // namespace
 
 LinuxVolumes::LinuxVolumes(QString mountInfoPath, QString uuidLinks)
-    : m_mountInfoPath(std::move(mountInfoPath))
-    , m_uuidLinks(std::move(uuidLinks))
+    : m_mountInfoPath(std::move(mountInfoPath)), m_uuidLinks(std::move(uuidLinks))
 {
 }
 
 QList<QString> LinuxVolumes::mountPoints() const
 {
+    const QList<MountTable::Entry> volumes = MountTable::userVolumes(readTable(m_mountInfoPath));
+    QList<QString> unsure;
+    for (const MountTable::Entry& e : volumes)
+        if (e.needsSizeCheck())
+            unsure << e.mountPoint;
+    // Asked side by side, so that several silent mounts cost one time limit, not one each.
+    const QList<VolumeSpace> sizes = queryAllWithin(*this, unsure);
+
     QList<QString> points;
-    for (const MountTable::Entry& e : MountTable::userVolumes(readTable(m_mountInfoPath))) {
-        if (e.needsSizeCheck() && queryWithin(*this, e.mountPoint).totalBytes == 0)
-            continue;
-        points << e.mountPoint;
+    for (const MountTable::Entry& e : volumes) {
+        const qsizetype i = unsure.indexOf(e.mountPoint);
+        if (i < 0 || sizes[i].totalBytes > 0)
+            points << e.mountPoint;
     }
     return points;
 }
@@ -77,7 +86,9 @@ VolumeSpace LinuxVolumes::query(const QString& mountPoint) const
         if (e.mountPoint == mountPoint)
             space.serial = serialOf(e, uuidLinks); // the last mount on a point is the visible one
 
-    struct statvfs fs{};
+    struct statvfs fs
+    {
+    };
     if (statvfs(QFile::encodeName(mountPoint).constData(), &fs) == 0) {
         space.totalBytes = std::uint64_t(fs.f_blocks) * fs.f_frsize;
         space.freeBytes = std::uint64_t(fs.f_bavail) * fs.f_frsize;

@@ -9,15 +9,15 @@ namespace MountTable {
 
 namespace {
 
-const QSet<QString> networkTypes{"nfs",       "nfs4",     "cifs",       "smb3",        "smbfs",
-                                 "ncpfs",     "afs",      "ceph",       "glusterfs",   "davfs",
-                                 "9p",        "fuse.sshfs", "fuse.rclone", "fuse.curlftpfs", "fuse.s3fs"};
+const QSet<QString> networkTypes{"nfs",   "nfs4",       "cifs",        "smb3",           "smbfs",
+                                 "ncpfs", "afs",        "ceph",        "glusterfs",      "davfs",
+                                 "9p",    "fuse.sshfs", "fuse.rclone", "fuse.curlftpfs", "fuse.s3fs"};
 
 // File systems of the kernel and of memory: nothing a user stores files on.
-const QSet<QString> systemTypes{"proc",     "sysfs",     "cgroup",  "cgroup2", "devtmpfs",   "devpts",
-                                "tmpfs",    "ramfs",     "securityfs", "pstore", "bpf",      "debugfs",
-                                "tracefs",  "configfs",  "fusectl", "mqueue",  "hugetlbfs", "autofs",
-                                "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs", "rootfs"};
+const QSet<QString> systemTypes{"proc",        "sysfs",    "cgroup",     "cgroup2", "devtmpfs",  "devpts",
+                                "tmpfs",       "ramfs",    "securityfs", "pstore",  "bpf",       "debugfs",
+                                "tracefs",     "configfs", "fusectl",    "mqueue",  "hugetlbfs", "autofs",
+                                "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",    "selinuxfs", "rootfs"};
 
 // Mount points and sources are written with octal escapes for blank, tab, newline and backslash.
 QString unescape(const QString& field)
@@ -111,8 +111,7 @@ QList<Entry> userVolumes(const QList<Entry>& entries)
         else if (same->root != "/" && e.root == "/")
             *same = e;
     }
-    std::sort(chosen.begin(), chosen.end(),
-              [](const Entry& a, const Entry& b) { return a.mountPoint < b.mountPoint; });
+    std::sort(chosen.begin(), chosen.end(), [](const Entry& a, const Entry& b) { return a.mountPoint < b.mountPoint; });
     return chosen;
 }
 

@@ -4,6 +4,7 @@ class Beeper;
 class CurrentDirectory;
 class Dialogs;
 class HelpViewer;
+class MachineInfo;
 class OsInfo;
 class ScreenMetrics;
 class SystemClock;
@@ -21,4 +22,5 @@ struct Platform
     HelpViewer* help = nullptr;
     OsInfo* os = nullptr;
     Volumes* volumes = nullptr;
+    MachineInfo* machine = nullptr;
 };

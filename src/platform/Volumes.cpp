@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -26,13 +27,12 @@ void markDone(const QueryKey& key)
     busyQueries.erase(key);
 }
 
-} // namespace
-
-VolumeSpace queryWithin(const Volumes& volumes, const QString& mountPoint, std::chrono::milliseconds limit)
+// Starts the query on a worker; nothing when the same query is still stuck or no thread starts.
+std::optional<std::future<VolumeSpace>> start(const Volumes& volumes, const QString& mountPoint)
 {
     const QueryKey key{&volumes, mountPoint};
     if (!markBusy(key))
-        return {};
+        return std::nullopt;
 
     auto answer = std::make_shared<std::promise<VolumeSpace>>();
     std::future<VolumeSpace> future = answer->get_future();
@@ -50,10 +50,36 @@ VolumeSpace queryWithin(const Volumes& volumes, const QString& mountPoint, std::
         }).detach();
     } catch (const std::system_error&) {
         markDone(key);
-        return {};
+        return std::nullopt;
     }
+    return future;
+}
 
-    if (future.wait_for(limit) != std::future_status::ready)
+VolumeSpace collect(std::optional<std::future<VolumeSpace>>& future, std::chrono::steady_clock::time_point deadline)
+{
+    if (!future || future->wait_until(deadline) != std::future_status::ready)
         return {};
-    return future.get();
+    return future->get();
+}
+
+} // namespace
+
+VolumeSpace queryWithin(const Volumes& volumes, const QString& mountPoint, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto future = start(volumes, mountPoint);
+    return collect(future, deadline);
+}
+
+QList<VolumeSpace> queryAllWithin(const Volumes& volumes, const QList<QString>& mountPoints,
+                                  std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::optional<std::future<VolumeSpace>>> futures;
+    for (const QString& mountPoint : mountPoints)
+        futures.push_back(start(volumes, mountPoint));
+    QList<VolumeSpace> spaces;
+    for (auto& future : futures)
+        spaces << collect(future, deadline);
+    return spaces;
 }

@@ -19,7 +19,7 @@ struct VolumeSpace
 // The mounted volumes a user cares about, named by their mount points.
 class Volumes
 {
-public:
+  public:
     virtual ~Volumes() = default;
 
     virtual QList<QString> mountPoints() const = 0;
@@ -36,3 +36,6 @@ inline constexpr std::chrono::milliseconds VolumeQueryLimit{2000};
 // at once instead of piling up another stuck thread. `volumes` must outlive the worker threads.
 VolumeSpace queryWithin(const Volumes& volumes, const QString& mountPoint,
                         std::chrono::milliseconds limit = VolumeQueryLimit);
+// The same for several volumes asked side by side: the whole wait stays within one `limit`.
+QList<VolumeSpace> queryAllWithin(const Volumes& volumes, const QList<QString>& mountPoints,
+                                  std::chrono::milliseconds limit = VolumeQueryLimit);

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "cipher/EncodedFile.h"
 #include "cipher/TextCipher.h"
 
@@ -13,32 +14,11 @@ using namespace EncodedFile;
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 QByteArray encodedForm(const QByteArray& plain, QByteArrayView password)
 {
     QByteArray body = plain;
     TextCipher().Processo(body, password);
     return "[Secret]" + ImprontaPassword(password) + "\r\n" + body;
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QRandomGenerator random(3);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& b : bytes)
-        b = static_cast<char>(random.bounded(256));
-    return bytes;
 }
 
 } // namespace
@@ -127,7 +107,7 @@ private slots:
         QTest::newRow("CR LF lines") << QByteArray("riga uno\r\nriga due\r\n");
         QTest::newRow("NUL bytes") << QByteArray("a\0b\0\0c", 6);
         QTest::newRow("bytes above 127") << QByteArray("perché più città \xe8\xff\x80");
-        QTest::newRow("several blocks") << randomBytes(2 * BlockSize + 12345);
+        QTest::newRow("several blocks") << randomBytes(2 * BlockSize + 12345, 3);
         QTest::newRow("beginning with the marker") << QByteArray("[Secret]0607222E\r\ngià codificato?");
     }
     // Encoding writes the header and the enciphered content in place of the file, with
@@ -217,7 +197,7 @@ private slots:
     void readWholeFile()
     {
         const QString p = path("whole.txt");
-        const QByteArray data = randomBytes(BlockSize + 3);
+        const QByteArray data = randomBytes(BlockSize + 3, 5);
         QVERIFY(writeFile(p, data));
         QByteArray content;
         QVERIFY(readWhole(p, content).ok);

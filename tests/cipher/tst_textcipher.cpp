@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "cipher/TextCipher.h"
 
 #include <QRandomGenerator>
@@ -25,15 +26,6 @@ QByteArray allBytes()
     QByteArray bytes;
     for (int i = 0; i < 256; ++i)
         bytes.append(static_cast<char>(i));
-    return bytes;
-}
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& b : bytes)
-        b = static_cast<char>(random.bounded(256));
     return bytes;
 }
 

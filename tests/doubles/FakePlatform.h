@@ -3,6 +3,7 @@
 #include "FakeBasics.h"
 #include "FakeClock.h"
 #include "FakeDialogs.h"
+#include "FakeMachineInfo.h"
 #include "FakeVolumes.h"
 
 #include "platform/Platform.h"
@@ -18,6 +19,7 @@ struct FakePlatform
     FakeHelpViewer help;
     FakeOsInfo os;
     FakeVolumes volumes;
+    FakeMachineInfo machine;
 
     Platform context()
     {
@@ -30,6 +32,7 @@ struct FakePlatform
         p.help = &help;
         p.os = &os;
         p.volumes = &volumes;
+        p.machine = &machine;
         return p;
     }
 };

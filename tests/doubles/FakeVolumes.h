@@ -11,7 +11,7 @@
 // is gone, until release(); the double waits for its hung queries before it goes away.
 class FakeVolumes : public Volumes
 {
-public:
+  public:
     FakeVolumes()
     {
         spaces["/"] = {0x1b2c3d4e, 250'000'000'000ull, 100'000'000'000ull};
@@ -72,7 +72,7 @@ public:
         return m_running;
     }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     mutable int m_running = 0;

@@ -18,7 +18,7 @@ class TestSysInfo : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void windowsVersion_data()
     {
         QTest::addColumn<quint32>("packed");
@@ -48,10 +48,22 @@ private slots:
         QTest::addColumn<QString>("release");
         QTest::addColumn<QString>("machine");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Debian 12") << "Linux" << "6.1.0-28-amd64" << "x86_64" << "Linux v6.01-x86_64";
-        QTest::newRow("two-digit minor") << "Linux" << "5.15.0-91-generic" << "aarch64" << "Linux v5.15-aarch64";
-        QTest::newRow("minor 0") << "Linux" << "4.0.9" << "i686" << "Linux v4.00-i686";
-        QTest::newRow("no minor") << "Linux" << "7-rc1" << "riscv64" << "Linux v7.00-riscv64";
+        QTest::newRow("Debian 12") << "Linux"
+                                   << "6.1.0-28-amd64"
+                                   << "x86_64"
+                                   << "Linux v6.01-x86_64";
+        QTest::newRow("two-digit minor") << "Linux"
+                                         << "5.15.0-91-generic"
+                                         << "aarch64"
+                                         << "Linux v5.15-aarch64";
+        QTest::newRow("minor 0") << "Linux"
+                                 << "4.0.9"
+                                 << "i686"
+                                 << "Linux v4.00-i686";
+        QTest::newRow("no minor") << "Linux"
+                                  << "7-rc1"
+                                  << "riscv64"
+                                  << "Linux v7.00-riscv64";
     }
     void kernelVersion()
     {
@@ -170,30 +182,29 @@ private slots:
 
     void mountTable()
     {
-        const QString table =
-            "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
-            "22 27 0:21 / /sys rw,relatime - sysfs sysfs rw\n"
-            "23 27 0:6 / /dev rw - devtmpfs devtmpfs rw\n"
-            "41 22 0:38 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
-            "24 27 0:22 / /run rw shared:5 - tmpfs tmpfs rw\n"
-            "27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
-            "28 27 8:3 / /home rw shared:2 master:1 - ext4 /dev/sda3 rw\n"
-            "29 27 8:1 / /boot/efi rw - vfat /dev/sda1 rw\n"
-            "30 27 7:0 / /snap/core22/1122 ro - squashfs /dev/loop0 ro\n"
-            "31 27 8:3 / /srv/home-again rw - ext4 /dev/sda3 rw\n"
-            "32 27 8:3 /anna/shared /mnt/shared rw - ext4 /dev/sda3 rw\n"
-            "33 27 0:50 / /mnt/nas rw - nfs4 nas:/export rw\n"
-            "34 27 0:51 / /mnt/ufficio rw - cifs //server/docs rw\n"
-            "35 27 0:52 / /home/anna/remoto rw - fuse.sshfs anna@host:/ rw\n"
-            "36 24 0:53 / /run/user/1000/doc rw - fuse.portal portal rw\n"
-            "37 24 8:17 / /media/anna/MY\\040USB rw - vfat /dev/sdb1 rw\n"
-            "38 27 11:0 / /mnt/cdrom ro - iso9660 /dev/sr0 ro\n"
-            "39 27 7:3 / /mnt/cdrom ro - iso9660 /dev/loop3 ro\n"
-            "40 27 0:54 / /home/anna/.cache/doc rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
-            "43 27 8:33 /dati /mnt/sottocartella rw - xfs /dev/sdc1 rw\n"
-            "44 27 8:33 / /mnt/disco rw - xfs /dev/sdc1 rw\n"
-            "this line is not a mount\n"
-            "45 27 0:60 / /broken rw no-separator ext4 /dev/sdd1\n";
+        const QString table = "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
+                              "22 27 0:21 / /sys rw,relatime - sysfs sysfs rw\n"
+                              "23 27 0:6 / /dev rw - devtmpfs devtmpfs rw\n"
+                              "41 22 0:38 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+                              "24 27 0:22 / /run rw shared:5 - tmpfs tmpfs rw\n"
+                              "27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                              "28 27 8:3 / /home rw shared:2 master:1 - ext4 /dev/sda3 rw\n"
+                              "29 27 8:1 / /boot/efi rw - vfat /dev/sda1 rw\n"
+                              "30 27 7:0 / /snap/core22/1122 ro - squashfs /dev/loop0 ro\n"
+                              "31 27 8:3 / /srv/home-again rw - ext4 /dev/sda3 rw\n"
+                              "32 27 8:3 /anna/shared /mnt/shared rw - ext4 /dev/sda3 rw\n"
+                              "33 27 0:50 / /mnt/nas rw - nfs4 nas:/export rw\n"
+                              "34 27 0:51 / /mnt/ufficio rw - cifs //server/docs rw\n"
+                              "35 27 0:52 / /home/anna/remoto rw - fuse.sshfs anna@host:/ rw\n"
+                              "36 24 0:53 / /run/user/1000/doc rw - fuse.portal portal rw\n"
+                              "37 24 8:17 / /media/anna/MY\\040USB rw - vfat /dev/sdb1 rw\n"
+                              "38 27 11:0 / /mnt/cdrom ro - iso9660 /dev/sr0 ro\n"
+                              "39 27 7:3 / /mnt/cdrom ro - iso9660 /dev/loop3 ro\n"
+                              "40 27 0:54 / /home/anna/.cache/doc rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+                              "43 27 8:33 /dati /mnt/sottocartella rw - xfs /dev/sdc1 rw\n"
+                              "44 27 8:33 / /mnt/disco rw - xfs /dev/sdc1 rw\n"
+                              "this line is not a mount\n"
+                              "45 27 0:60 / /broken rw no-separator ext4 /dev/sdd1\n";
 
         QList<MountTable::Entry> entries = MountTable::parse(table);
         QCOMPARE(entries.size(), 21);
@@ -204,16 +215,10 @@ private slots:
         for (const MountTable::Entry& e : MountTable::userVolumes(entries))
             chosen << e.mountPoint + " " + e.source + (e.needsSizeCheck() ? " (size?)" : "") +
                           (e.isNetwork() ? " (net)" : "");
-        QCOMPARE(chosen, QStringList({"/ /dev/sda2",
-                                      "/boot/efi /dev/sda1",
-                                      "/home /dev/sda3",
-                                      "/home/anna/.cache/doc gvfsd-fuse (size?)",
-                                      "/home/anna/remoto anna@host:/ (net)",
-                                      "/media/anna/MY USB /dev/sdb1",
-                                      "/mnt/cdrom /dev/loop3",
-                                      "/mnt/disco /dev/sdc1",
-                                      "/mnt/nas nas:/export (net)",
-                                      "/mnt/ufficio //server/docs (net)",
+        QCOMPARE(chosen, QStringList({"/ /dev/sda2", "/boot/efi /dev/sda1", "/home /dev/sda3",
+                                      "/home/anna/.cache/doc gvfsd-fuse (size?)", "/home/anna/remoto anna@host:/ (net)",
+                                      "/media/anna/MY USB /dev/sdb1", "/mnt/cdrom /dev/loop3", "/mnt/disco /dev/sdc1",
+                                      "/mnt/nas nas:/export (net)", "/mnt/ufficio //server/docs (net)",
                                       "/run/user/1000/doc portal (size?)"}));
     }
 
@@ -251,10 +256,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("deepest mount") << "/home/anna/progetti" << "/home";
-        QTest::newRow("the mount point itself") << "/home" << "/home";
-        QTest::newRow("a name that only begins alike") << "/home2/x" << "/";
-        QTest::newRow("root") << "/usr/bin" << "/";
+        QTest::newRow("deepest mount") << "/home/anna/progetti"
+                                       << "/home";
+        QTest::newRow("the mount point itself") << "/home"
+                                                << "/home";
+        QTest::newRow("a name that only begins alike") << "/home2/x"
+                                                       << "/";
+        QTest::newRow("root") << "/usr/bin"
+                              << "/";
     }
     void volumeHolding()
     {
@@ -281,13 +290,16 @@ private slots:
         QFile table(dir.filePath("mountinfo"));
         QVERIFY(table.open(QIODevice::WriteOnly));
         table.write("21 27 0:20 / /proc rw - proc proc rw\n");
-        table.write(QString("27 1 8:250 / %1 rw - ext4 %2 rw\n")
-                        .arg(QString(mount).replace(" ", "\\040"), device)
-                        .toUtf8());
+        table.write(
+            QString("27 1 8:250 / %1 rw - ext4 %2 rw\n").arg(QString(mount).replace(" ", "\\040"), device).toUtf8());
+        // Two FUSE mounts without a device: one with space is listed, one with none is not.
+        QVERIFY(QDir(dir.path()).mkpath("pieno"));
+        table.write(QString("28 1 0:99 / %1 rw - fuse.archivio archivio rw\n").arg(dir.filePath("pieno")).toUtf8());
+        table.write(QString("29 1 0:98 / %1 rw - fuse.portal portal rw\n").arg(dir.filePath("vuoto")).toUtf8());
         table.close();
 
         LinuxVolumes volumes(table.fileName(), dir.filePath("by-uuid"));
-        QCOMPARE(volumes.mountPoints(), QList<QString>{mount});
+        QCOMPARE(volumes.mountPoints(), QList<QString>({dir.filePath("pieno"), mount}));
         const VolumeSpace space = volumes.query(mount);
         QCOMPARE(space.serial, std::int32_t(0xc0ffee00u));
         QVERIFY(space.totalBytes > 0);

@@ -1,0 +1,259 @@
+#include "calendar/frmPopcal.h"
+
+#include "calendar/CalendarDates.h"
+#include "calendar/DatePanel.h"
+#include "calendar/clsComboCal.h"
+#include "platform/Beeper.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/HintLine.h"
+#include "platform/ImageBox.h"
+#include "platform/PictureBox.h"
+#include "platform/SystemClock.h"
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Pravento 1.0");
+const QString kToggleHint = QStringLiteral("Apre o chiude il calendario ");
+const QString kIconPath = QStringLiteral(":/pictures/pravento.svg");
+
+const QColor kFace(0xBD, 0xBD, 0xBD);
+const QColor kLight(0xDE, 0xDE, 0xDE);
+const QColor kWhite(0xFF, 0xFF, 0xFF);
+const QColor kDark(0x7B, 0x7B, 0x7B);
+const QColor kBlack(0x00, 0x00, 0x00);
+
+// One ring of a 3D square, rows and columns `from` to `to`: `topLeft` along the top and
+// left, `bottomRight` along the bottom and right, and the darker of the two at the
+// top-right and bottom-left corners where they meet.
+void ring(QImage& image, int from, int to, const QColor& topLeft, const QColor& bottomRight)
+{
+    for (int i = from; i <= to; ++i) {
+        image.setPixelColor(i, from, topLeft);
+        image.setPixelColor(from, i, topLeft);
+        image.setPixelColor(i, to, bottomRight);
+        image.setPixelColor(to, i, bottomRight);
+    }
+    const QColor darker = topLeft.lightness() < bottomRight.lightness() ? topLeft : bottomRight;
+    image.setPixelColor(to, from, darker);
+    image.setPixelColor(from, to, darker);
+}
+
+QImage faceSquare()
+{
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(kFace);
+    return image;
+}
+
+PictureBox* hiddenPicture(QWidget* parent, const QString& name, int left)
+{
+    auto* picture = new PictureBox(parent);
+    Controls::place(picture, name, left, 720, 375, 1815);
+    picture->setFont(QApplication::font());
+    picture->setBackColor(picture->palette().color(QPalette::Base));
+    picture->setForeColor(picture->palette().color(QPalette::Text));
+    picture->hide();
+    return picture;
+}
+
+ImageBox* hiddenImage(QWidget* parent, const QString& name, int left, const QImage& picture)
+{
+    auto* image = new ImageBox(parent);
+    Controls::place(image, name, left, 360, 240, 240);
+    image->setPicture(QPixmap::fromImage(picture));
+    image->hide();
+    return image;
+}
+
+} // namespace
+
+QImage frmPopcal::releasedButtonPicture()
+{
+    QImage image = faceSquare(); // row 0, column 0 and the inside stay face
+    ring(image, 1, 19, kWhite, kBlack);
+    ring(image, 2, 18, kLight, kDark);
+    return image;
+}
+
+QImage frmPopcal::pressedButtonPicture()
+{
+    QImage image = faceSquare(); // row 19, column 19 and the inside stay face
+    ring(image, 0, 18, kBlack, kWhite);
+    ring(image, 1, 17, kDark, kLight);
+    return image;
+}
+
+frmPopcal::frmPopcal(const Platform& platform, HintLine* hintLine, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    , m_platform(platform)
+    , m_comboCal(std::make_unique<clsComboCal>(platform.clock))
+{
+    setObjectName(QStringLiteral("frmPopcal"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Calendario - Pravento"));
+    setFixedSize(Twips::toPixels(2952), Twips::toPixels(3732));
+    if (QFile::exists(kIconPath))
+        setWindowIcon(QIcon(kIconPath));
+
+    buildControls();
+    load();
+
+    if (hintLine) {
+        hintLine->watch(this,
+                        {{QStringLiteral("frmPopcal"), HintLine::Clear},
+                         {QStringLiteral("Frame1"), HintLine::Clear},
+                         {QStringLiteral("cmdCambiaData"), QStringLiteral("Applica la nuova data")},
+                         {QStringLiteral("cmdChiudiSez"), QStringLiteral("Chiude la sezione calendario")},
+                         {QStringLiteral("picDateShort"), kToggleHint},
+                         {QStringLiteral("cmdChiudiCal"), kToggleHint}},
+                        {QStringLiteral("txtDateShort"), QStringLiteral("Label1"), QStringLiteral("labDate"),
+                         QStringLiteral("sspDataSistemaCal"), QStringLiteral("picCalendarShort")});
+    }
+}
+
+frmPopcal::~frmPopcal() = default;
+
+void frmPopcal::buildControls()
+{
+    sspDataSistemaCal = datePanel(this, QStringLiteral("sspDataSistemaCal"), 0, 0, 2952, 372);
+
+    Frame1 = Controls::frame(this, QStringLiteral("Frame1"), QStringLiteral("Impostazioni data "), 144, 456, 2652,
+                             2604, Colors::Navy);
+    cmdChiudiCal = Controls::ellipsisButton(this, QStringLiteral("cmdChiudiCal"), 1080, 3264);
+    cmdChiudiSez = Controls::button(this, QStringLiteral("cmdChiudiSez"), QStringLiteral("Chiudi Sezione"), 1416,
+                                    3264, 1380, 252);
+
+    picCalendarShort = hiddenPicture(this, QStringLiteral("picCalendarShort"), 5760);
+    picCalendarMedium = hiddenPicture(this, QStringLiteral("picCalendarMedium"), 5160);
+    picCalendarLong = hiddenPicture(this, QStringLiteral("picCalendarLong"), 4560);
+    picUp = hiddenImage(this, QStringLiteral("picUp"), 6000, releasedButtonPicture());
+    picDown = hiddenImage(this, QStringLiteral("picDown"), 6360, pressedButtonPicture());
+
+    Label1 = Controls::label(Frame1, QStringLiteral("Label1"), QStringLiteral("Nuova selezione"), 1464, 144);
+    Label1->setAttribute(Qt::WA_TranslucentBackground);
+
+    txtDateShort = Controls::textBox(Frame1, QStringLiteral("txtDateShort"), 252, 504, 876, 252);
+    Controls::setBackground(txtDateShort, Colors::LightGrey);
+    txtDateShort->setMaxLength(10);
+    txtDateShort->installEventFilter(this);
+
+    picDateShort = new ImageBox(Frame1);
+    Controls::place(picDateShort, QStringLiteral("picDateShort"), 1188, 504, 252, 228);
+
+    cmdCambiaData =
+        Controls::button(Frame1, QStringLiteral("cmdCambiaData"), QStringLiteral("Cambia"), 252, 840, 648, 648);
+    Controls::setBackground(cmdCambiaData, Colors::Grey);
+
+    labDate = Controls::label(Frame1, QStringLiteral("labDate"), QStringLiteral("Data"), 900, 2232);
+    labDate->setFont(Fonts::small(6, true));
+    labDate->setAlignment(Qt::AlignCenter);
+    Controls::setForeground(labDate, Colors::DarkGrey);
+    labDate->adjustSize();
+
+    tmrCalend = new QTimer(this);
+    tmrCalend->setObjectName(QStringLiteral("tmrCalend"));
+    tmrCalend->setInterval(500);
+
+    connect(tmrCalend, &QTimer::timeout, this, &frmPopcal::tmrCalend_Timer);
+    connect(picDateShort, &ImageBox::clicked, this, [this] { m_comboCal->ButtonClick(); });
+    connect(picDateShort, &ImageBox::mouseDown, this,
+            [this](int b, int s, double x, double y) { m_comboCal->ButtonMouseDown(qint16(b), qint16(s), x, y); });
+    connect(picDateShort, &ImageBox::mouseUp, this,
+            [this](int b, int s, double x, double y) { m_comboCal->ButtonMouseUp(qint16(b), qint16(s), x, y); });
+    connect(cmdChiudiCal, &QPushButton::clicked, this, [this] { m_comboCal->ButtonClick(); });
+    connect(picCalendarShort, &PictureBox::mouseDown, this,
+            [this](int b, int s, double x, double y) { m_comboCal->MouseDown(qint16(b), qint16(s), x, y); });
+    connect(picCalendarShort, &PictureBox::mouseMove, this,
+            [this](int b, int s, double x, double y) { m_comboCal->MouseMove(qint16(b), qint16(s), x, y); });
+    connect(picCalendarShort, &PictureBox::mouseUp, this, &frmPopcal::picCalendarShort_MouseUp);
+    connect(cmdCambiaData, &QPushButton::clicked, this, &frmPopcal::cmdCambiaData_Click);
+    connect(cmdChiudiSez, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void frmPopcal::load()
+{
+    m_comboCal->setPictureControl(picCalendarShort);
+    m_comboCal->setButtonControl(picDateShort); // the released picture is not known yet
+    m_comboCal->setButtonDownPicture(picDown);
+    m_comboCal->setButtonUpPicture(picUp);
+    m_comboCal->setTextControl(txtDateShort);
+    m_comboCal->setDateStyle(0);
+    tmrCalend->start();
+}
+
+void frmPopcal::tmrCalend_Timer()
+{
+    sspDataSistemaCal->setText(QStringLiteral("Data Sistema: ")
+                               + CalendarDates::shortDate(m_platform.clock->now().date()));
+}
+
+void frmPopcal::picCalendarShort_MouseUp(int button, int shift, double x, double y)
+{
+    m_comboCal->MouseUp(qint16(button), qint16(shift), x, y);
+    labDate->setText(CalendarDates::format(m_comboCal->CurrentDate(), QStringLiteral("dddd dd MMMM yyyy")));
+    labDate->adjustSize();
+}
+
+void frmPopcal::cmdCambiaData_Click()
+{
+    m_platform.beeper->beep();
+    const int answer = m_platform.dialogs->messageBox(
+        this, QStringLiteral("Si vuole veramente cambiare la Data di sistema ?"), MsgStyle::YesNoQuestion, kTitle);
+    if (answer != MsgAnswer::Yes)
+        return;
+
+    const QDate date = CalendarDates::fromText(txtDateShort->text());
+    if (!date.isValid()) {
+        m_platform.beeper->beep();
+        m_platform.dialogs->messageBox(this, QStringLiteral("Formato non valido, Riprovare !"), MsgStyle::Critical,
+                                       kTitle);
+        txtDateShort->clear();
+        txtDateShort->setFocus();
+        return;
+    }
+
+    // A valid date that the system refuses is not a format fault: say why, and keep the text.
+    const ClockResult result = m_platform.clock->setDate(date);
+    if (!result.ok) {
+        m_platform.beeper->beep();
+        m_platform.dialogs->messageBox(
+            this, QStringLiteral("La data di sistema non è stata cambiata.\n%1").arg(result.reason),
+            MsgStyle::Critical, kTitle);
+        txtDateShort->setFocus();
+    }
+}
+
+bool frmPopcal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtDateShort && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        // Keys that type nothing pass; of the typed characters only digits, "/" and "-".
+        const bool typesNothing = key->key() != Qt::Key_Backspace
+                                  && (typed.isEmpty() || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab
+                                      || key->key() == Qt::Key_Backtab);
+        if (typesNothing)
+            return false;
+        const bool allowed = typed.size() == 1
+                             && ((typed.at(0) >= QLatin1Char('0') && typed.at(0) <= QLatin1Char('9'))
+                                 || typed.at(0) == QLatin1Char('/') || typed.at(0) == QLatin1Char('-'));
+        if (!allowed) {
+            m_platform.beeper->beep();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class clsComboCal;
+class HintLine;
+class ImageBox;
+class PictureBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// The date window: the system date along the top, a text box for the new date with its
+// drop-down calendar, the picked date in words, and "Cambia", which sets the system date
+// after a confirmation. Kept above every other window. Its hints go to the main
+// window's hint line.
+class frmPopcal : public QWidget
+{
+    Q_OBJECT
+
+public:
+    frmPopcal(const Platform& platform, HintLine* hintLine, QWidget* parent = nullptr);
+    ~frmPopcal() override;
+
+    clsComboCal& comboCal() { return *m_comboCal; }
+
+    // The drop-down button's pictures, 20 x 20 pixels: a raised and a sunken square.
+    static QImage releasedButtonPicture();
+    static QImage pressedButtonPicture();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void load();
+    void tmrCalend_Timer();
+    void picCalendarShort_MouseUp(int button, int shift, double x, double y);
+    void cmdCambiaData_Click();
+
+    Platform m_platform;
+    std::unique_ptr<clsComboCal> m_comboCal;
+
+    QLabel* sspDataSistemaCal = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QPushButton* cmdChiudiCal = nullptr;
+    QPushButton* cmdChiudiSez = nullptr;
+    PictureBox* picCalendarShort = nullptr;
+    PictureBox* picCalendarMedium = nullptr;
+    PictureBox* picCalendarLong = nullptr;
+    ImageBox* picUp = nullptr;
+    ImageBox* picDown = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtDateShort = nullptr;
+    ImageBox* picDateShort = nullptr;
+    QPushButton* cmdCambiaData = nullptr;
+    QLabel* labDate = nullptr;
+    QTimer* tmrCalend = nullptr;
+};

@@ -1,0 +1,162 @@
+#include "cipher/CipherFrame.h"
+
+#include "cipher/PasswordWindow.h"
+#include "cipher/ViewWindow.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+CipherFrame::CipherFrame(const Platform& platform, QWidget* parent) : QGroupBox(parent), m_platform(platform)
+{
+    setTitle(QStringLiteral("Codifica/Decodifica file"));
+    Controls::place(this, QStringLiteral("Frame12"), 3012, 396, 2676, 1656);
+    setFont(Fonts::small());
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Colors::Navy);
+    setPalette(pal);
+
+    m_cmdCodifica = Controls::button(this, QStringLiteral("cmdCodifica"), QStringLiteral("Codifica"), 168, 276, 1116, 252);
+    m_cmdDecodifica =
+        Controls::button(this, QStringLiteral("cmdDecodifica"), QStringLiteral("Decodifica"), 1356, 276, 1116, 252);
+    m_cmdDialogo = Controls::button(this, QStringLiteral("cmdDialogo"), QStringLiteral("Seleziona"), 168, 588, 1116, 252);
+    m_cmdView = Controls::button(this, QStringLiteral("cmdView"), QStringLiteral("Visualizza"), 1356, 588, 1116, 252);
+    m_txtFile = Controls::pathBox(this, QStringLiteral("txtFile"), 168, 900, 2316, 564);
+    Controls::setForeground(m_txtFile, Colors::Navy);
+    m_cmdCodifica->setEnabled(false);
+    m_cmdDecodifica->setEnabled(false);
+
+    connect(m_cmdDialogo, &QPushButton::clicked, this, &CipherFrame::cmdDialogo_Click);
+    connect(m_cmdCodifica, &QPushButton::clicked, this, &CipherFrame::cmdCodifica_Click);
+    connect(m_cmdDecodifica, &QPushButton::clicked, this, &CipherFrame::cmdDecodifica_Click);
+    connect(m_cmdView, &QPushButton::clicked, this, &CipherFrame::cmdView_Click);
+    connect(m_txtFile, &QPlainTextEdit::textChanged, this, &CipherFrame::txtFile_Change);
+}
+
+void CipherFrame::resetSelection()
+{
+    m_cmdCodifica->setEnabled(false);
+    m_cmdDecodifica->setEnabled(false);
+    m_cmdView->setEnabled(false);
+    m_txtFile->setPlainText(QString());
+}
+
+QString CipherFrame::path() const
+{
+    return m_txtFile->toPlainText();
+}
+
+void CipherFrame::cmdDialogo_Click()
+{
+    OpenFileRequest request;
+    request.title = QStringLiteral("Pravento 1.0 - Seleziona file");
+    request.filter = QStringLiteral("Files di testo (*.txt)|*.txt");
+    request.flags = 4; // no read-only check box
+    request.initialName = m_cdlOneFileName;
+    const OpenFileResult chosen = m_platform.dialogs->openFile(window(), request);
+    if (chosen.cancelled)
+        return;
+    m_cdlOneFileName = chosen.path;
+    m_txtFile->setPlainText(chosen.path);
+}
+
+void CipherFrame::txtFile_Change()
+{
+    const EncodedFile::Selection selection = EncodedFile::readSelection(path());
+    if (!selection.present) {
+        m_cmdCodifica->setEnabled(false);
+        m_cmdDecodifica->setEnabled(false);
+        m_cmdView->setEnabled(false);
+        return;
+    }
+    m_intestazioneFile = selection.header;
+    const bool encoded = EncodedFile::isEncoded(m_intestazioneFile);
+    m_cmdCodifica->setEnabled(!encoded);
+    m_cmdDecodifica->setEnabled(encoded);
+    m_cmdView->setEnabled(true);
+}
+
+void CipherFrame::askPassword()
+{
+    PasswordWindow password(m_platform, window());
+    password.exec();
+    m_passwordCorrente = password.password();
+}
+
+void CipherFrame::cmdCodifica_Click()
+{
+    askPassword();
+    if (m_passwordCorrente.isEmpty())
+        return;
+    runCommand(&CipherFrame::Codifica);
+}
+
+void CipherFrame::cmdDecodifica_Click()
+{
+    askPassword();
+    if (m_passwordCorrente.isEmpty())
+        return;
+    if (!EncodedFile::passwordMatches(m_intestazioneFile, EncodedFile::passwordBytes(m_passwordCorrente))) {
+        m_passwordCorrente.clear();
+        m_platform.dialogs->messageBox(window(), QStringLiteral("Spiacente - la password non è corretta."),
+                                       MsgStyle::Exclamation, window()->windowTitle());
+        return;
+    }
+    runCommand(&CipherFrame::Decodifica);
+}
+
+// The command under the hourglass with every button off; the buttons come back from
+// the file's new state, and the password is forgotten as soon as it has served.
+void CipherFrame::runCommand(EncodedFile::Outcome (CipherFrame::*command)())
+{
+    QWidget* main = window();
+    main->setCursor(Qt::WaitCursor);
+    m_cmdCodifica->setEnabled(false);
+    m_cmdDecodifica->setEnabled(false);
+    m_cmdView->setEnabled(false);
+    m_cmdDialogo->setEnabled(false);
+    main->repaint();
+
+    const EncodedFile::Outcome outcome = (this->*command)();
+    m_passwordCorrente.clear();
+
+    txtFile_Change();
+    m_cmdDialogo->setEnabled(true);
+    main->unsetCursor();
+    report(outcome);
+}
+
+EncodedFile::Outcome CipherFrame::Codifica()
+{
+    return EncodedFile::Codifica(path(), EncodedFile::passwordBytes(m_passwordCorrente));
+}
+
+EncodedFile::Outcome CipherFrame::Decodifica()
+{
+    return EncodedFile::Decodifica(path(), EncodedFile::passwordBytes(m_passwordCorrente));
+}
+
+void CipherFrame::report(const EncodedFile::Outcome& outcome)
+{
+    if (!outcome.ok)
+        m_platform.dialogs->messageBox(window(), outcome.message, MsgStyle::Critical, window()->windowTitle());
+}
+
+void CipherFrame::cmdView_Click()
+{
+    QWidget* main = window();
+    main->setCursor(Qt::WaitCursor);
+    QByteArray content;
+    const EncodedFile::Outcome read = EncodedFile::readWhole(path(), content);
+    const QString text = read.ok ? EncodedFile::viewerText(std::move(content)) : QString();
+    main->unsetCursor();
+    if (!read.ok) {
+        report(read);
+        return;
+    }
+    ViewWindow view(m_platform, main);
+    view.setText(text);
+    view.setWindowTitle(QStringLiteral("Pravento - ") + path());
+    view.exec();
+}

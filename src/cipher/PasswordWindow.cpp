@@ -1,0 +1,87 @@
+#include "cipher/PasswordWindow.h"
+
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Twips.h"
+#include "platform/WindowPlacement.h"
+
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+
+const QString PasswordWindow::Caption = QStringLiteral("Pravento 1.0  - Password");
+
+namespace {
+
+// Masks typed characters with "*".
+class StarMaskStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QLineEdit* passwordBox(QWidget* parent, const QString& name, int top, QStyle* style)
+{
+    QLineEdit* box = Controls::textBox(parent, name, 144, top, 4428, 288);
+    box->setStyle(style);
+    box->setEchoMode(QLineEdit::Password);
+    Controls::setBackground(box, Colors::Grey);
+    Controls::setForeground(box, Colors::Navy);
+    return box;
+}
+
+} // namespace
+
+PasswordWindow::PasswordWindow(const Platform& platform, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_platform(platform)
+{
+    setObjectName(QStringLiteral("frmPassword"));
+    setWindowTitle(Caption);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFixedSize(Twips::toPixels(4728), Twips::toPixels(2232));
+
+    auto* style = new StarMaskStyle;
+    style->setParent(this);
+
+    Controls::label(this, QStringLiteral("lblPassword"), QStringLiteral("Digitare la password..."), 144, 240, 4632,
+                    192);
+    m_txtPassword = passwordBox(this, QStringLiteral("txtPassword"), 492, style);
+    Controls::label(this, QStringLiteral("lblPassCheck"), QStringLiteral("Ripetere la password per la verifica..."),
+                    144, 840, 4572, 192);
+    m_txtPassCheck = passwordBox(this, QStringLiteral("txtPassCheck"), 1092, style);
+    QPushButton* ok = Controls::button(this, QStringLiteral("cmdOK"), QStringLiteral("&Ok"), 3768, 1656, 804, 288);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &PasswordWindow::cmdOK_Click);
+
+    setTabOrder(m_txtPassword, m_txtPassCheck);
+    setTabOrder(m_txtPassCheck, ok);
+    m_txtPassword->setFocus();
+}
+
+void PasswordWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        WindowPlacement::centre(this, *m_platform.screen);
+    }
+}
+
+void PasswordWindow::cmdOK_Click()
+{
+    if (m_txtPassCheck->text() != m_txtPassword->text()) {
+        m_platform.dialogs->messageBox(this, QStringLiteral("Il controllo delle Password non risulta esatto!"),
+                                       MsgStyle::Exclamation, windowTitle());
+        return;
+    }
+    m_passwordCorrente = m_txtPassword->text();
+    accept();
+}

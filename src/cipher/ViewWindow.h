@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QDialog>
+
+class QPlainTextEdit;
+
+// frmView: shows a file's text; back in the middle of the screen after every change of
+// size, its one text box filling the client area.
+class ViewWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ViewWindow(const Platform& platform, QWidget* parent);
+
+    void setText(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Platform m_platform;
+    QPlainTextEdit* m_rtfView = nullptr;
+};

@@ -1,0 +1,405 @@
+#include "ModalDriver.h"
+
+#include "FakePlatform.h"
+#include "TestFiles.h"
+#include "cipher/CipherFrame.h"
+#include "cipher/PasswordWindow.h"
+#include "cipher/TextCipher.h"
+#include "platform/Twips.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Where a window of its outer size goes on the fake 12000 x 9000 twips screen:
+// whole(screen - window) \\ 2 in twips, at 15 twips to the pixel.
+QPoint centredPixels(const QWidget* window)
+{
+    const QSize outer = window->frameGeometry().size();
+    return QPoint(qRound((12000 - outer.width() * 15) / 2 / 15.0), qRound((9000 - outer.height() * 15) / 2 / 15.0));
+}
+
+struct PasswordAnswer
+{
+    QString password;
+    QString check;
+    bool close = false; // close box instead of "&Ok"
+};
+
+// Answers the password window once it is open.
+void answerPassword(const PasswordAnswer& answer)
+{
+    whenModal([answer](QWidget* window) {
+        if (answer.close) {
+            window->close();
+            return;
+        }
+        QTest::keyClicks(window->findChild<QLineEdit*>("txtPassword"), answer.password);
+        QTest::keyClicks(window->findChild<QLineEdit*>("txtPassCheck"), answer.check);
+        QTest::mouseClick(window->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class TestCipherFrame : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FakePlatform* m_fake = nullptr;
+    QWidget* m_main = nullptr;
+    CipherFrame* m_frame = nullptr;
+
+    QPushButton* button(const char* name) const { return m_frame->findChild<QPushButton*>(name); }
+    QPlainTextEdit* txtFile() const { return m_frame->findChild<QPlainTextEdit*>("txtFile"); }
+    // cmdCodifica, cmdDecodifica, cmdView, cmdDialogo enabled, as a string "1010".
+    QString buttons() const
+    {
+        QString states;
+        for (const char* name : {"cmdCodifica", "cmdDecodifica", "cmdView", "cmdDialogo"})
+            states += button(name)->isEnabled() ? '1' : '0';
+        return states;
+    }
+    void select(const QString& path)
+    {
+        m_fake->dialogs.fileAnswers.append({false, path});
+        QTest::mouseClick(button("cmdDialogo"), Qt::LeftButton);
+    }
+    void click(const char* name, const PasswordAnswer& answer)
+    {
+        answerPassword(answer);
+        QTest::mouseClick(button(name), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        Twips::setPerPixel(15);
+        m_fake = new FakePlatform;
+        m_main = new QWidget;
+        m_main->setWindowTitle("Pravento 1.0");
+        m_frame = new CipherFrame(m_fake->context(), m_main);
+        m_main->resize(600, 400);
+        m_main->show();
+    }
+    void cleanup()
+    {
+        delete m_main;
+        delete m_fake;
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("cmdCodifica") << "cmdCodifica" << "Codifica" << QRect(168, 276, 1116, 252) << false;
+        QTest::newRow("cmdDecodifica") << "cmdDecodifica" << "Decodifica" << QRect(1356, 276, 1116, 252) << false;
+        QTest::newRow("cmdDialogo") << "cmdDialogo" << "Seleziona" << QRect(168, 588, 1116, 252) << true;
+        QTest::newRow("cmdView") << "cmdView" << "Visualizza" << QRect(1356, 588, 1116, 252) << true;
+        QTest::newRow("txtFile") << "txtFile" << "" << QRect(168, 900, 2316, 564) << true;
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        QFETCH(bool, enabled);
+        QCOMPARE(m_frame->objectName(), "Frame12");
+        QCOMPARE(m_frame->title(), "Codifica/Decodifica file");
+        QCOMPARE(m_frame->geometry(), Twips::rect(3012, 396, 2676, 1656));
+        auto* control = m_frame->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+        QCOMPARE(control->isEnabled(), enabled);
+        if (auto* b = qobject_cast<QPushButton*>(control))
+            QCOMPARE(b->text(), caption);
+        else
+            QVERIFY(txtFile()->isReadOnly());
+    }
+
+    void resetSelection()
+    {
+        const QString p = m_dir.filePath("reset.txt");
+        QVERIFY(writeFile(p, "testo"));
+        select(p);
+        QCOMPARE(buttons(), "1011");
+        m_frame->resetSelection();
+        QCOMPARE(txtFile()->toPlainText(), QString());
+        QCOMPARE(buttons(), "0001");
+    }
+
+    // The dialog's settings, the file name kept from one opening to the next, and
+    // Cancel changing nothing.
+    void selection()
+    {
+        const QString p = m_dir.filePath("scelto.txt");
+        QVERIFY(writeFile(p, "testo"));
+        select(p);
+        QTest::mouseClick(button("cmdDialogo"), Qt::LeftButton); // cancelled
+        QCOMPARE(m_fake->dialogs.fileRequests.size(), 2);
+        const OpenFileRequest first = m_fake->dialogs.fileRequests[0];
+        QCOMPARE(first.title, "Pravento 1.0 - Seleziona file");
+        QCOMPARE(first.filter, "Files di testo (*.txt)|*.txt");
+        QCOMPARE(first.flags, 4);
+        QCOMPARE(first.initialName, QString());
+        QCOMPARE(m_fake->dialogs.fileRequests[1].initialName, p);
+        QCOMPARE(txtFile()->toPlainText(), p);
+        QCOMPARE(buttons(), "1011");
+    }
+
+    void readerTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("states");
+        QTest::newRow("plain file") << "piano.txt" << QByteArray("testo") << "1011";
+        QTest::newRow("encoded file") << "cod.txt" << QByteArray("[Secret]0607222E\r\nabc") << "0111";
+        QTest::newRow("marker in small letters") << "min.txt" << QByteArray("[secret]0607222E\r\n") << "1011";
+        QTest::newRow("hidden file") << ".nascosto.txt" << QByteArray("testo") << "0001";
+        QTest::newRow("folder") << "cartella" << QByteArray() << "0001";
+    }
+    void readerTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, states);
+        const QString p = m_dir.filePath(name);
+        if (name == "cartella")
+            QVERIFY(QDir().mkpath(p));
+        else
+            QVERIFY(writeFile(p, content));
+        select(p);
+        QCOMPARE(buttons(), states);
+    }
+
+    // Encode, a wrong password, then decode: the file back byte for byte, the buttons
+    // following the file, the password forgotten after each command.
+    void encodeAndDecode()
+    {
+        const QString p = m_dir.filePath("lettera.txt");
+        const QByteArray plain("Caro Mario,\r\n\0perché no?\xff", 26);
+        QVERIFY(writeFile(p, plain));
+        select(p);
+
+        click("cmdCodifica", {"segreto", "segreto"});
+        QCOMPARE(readFile(p).left(18), QByteArray("[Secret]0607222E\r\n"));
+        QCOMPARE(readFile(p).size(), plain.size() + 18);
+        QCOMPARE(buttons(), "0111");
+        QCOMPARE(m_frame->passwordCorrente(), QString());
+        QCOMPARE(m_frame->intestazioneFile(), QByteArray("[Secret]0607222E"));
+
+        click("cmdDecodifica", {"Segreto", "Segreto"});
+        QCOMPARE(m_fake->dialogs.boxes.size(), 1);
+        QCOMPARE(m_fake->dialogs.boxes[0].text, "Spiacente - la password non è corretta.");
+        QCOMPARE(m_fake->dialogs.boxes[0].style, 48);
+        QCOMPARE(m_fake->dialogs.boxes[0].title, "Pravento 1.0");
+        QCOMPARE(readFile(p).left(18), QByteArray("[Secret]0607222E\r\n"));
+        QCOMPARE(buttons(), "0111");
+        QCOMPARE(m_frame->passwordCorrente(), QString());
+
+        click("cmdDecodifica", {"segreto", "segreto"});
+        QCOMPARE(readFile(p), plain);
+        QCOMPARE(buttons(), "1011");
+        QCOMPARE(m_frame->passwordCorrente(), QString());
+        QCOMPARE(m_fake->dialogs.boxes.size(), 1);
+    }
+
+    void noPasswordChangesNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("encode, window closed") << "cmdCodifica" << QByteArray("testo") << true;
+        QTest::newRow("encode, empty password") << "cmdCodifica" << QByteArray("testo") << false;
+        QTest::newRow("decode, window closed") << "cmdDecodifica" << QByteArray("[Secret]7E77927D\r\nx") << true;
+        QTest::newRow("decode, empty password") << "cmdDecodifica" << QByteArray("[Secret]7E77927D\r\nx") << false;
+    }
+    void noPasswordChangesNothing()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, close);
+        const QString p = m_dir.filePath("nopass.txt");
+        QVERIFY(writeFile(p, content));
+        select(p);
+        const QString before = buttons();
+        bool asked = false;
+        whenModal([&](QWidget* w) {
+            asked = true;
+            if (close)
+                w->close();
+            else
+                QTest::mouseClick(w->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(button(command.toLatin1()), Qt::LeftButton);
+        QVERIFY(asked);
+        QCOMPARE(readFile(p), content);
+        QCOMPARE(buttons(), before);
+        QVERIFY(m_fake->dialogs.boxes.isEmpty());
+    }
+
+    // A 16- or 17-byte file whose digest matches is refused with a message.
+    void shortEncodedFileRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("16 bytes") << QByteArray("[Secret]0607222E");
+        QTest::newRow("17 bytes") << QByteArray("[Secret]0607222E\r");
+    }
+    void shortEncodedFileRefused()
+    {
+        QFETCH(QByteArray, content);
+        const QString p = m_dir.filePath("corto.txt");
+        QVERIFY(writeFile(p, content));
+        select(p);
+        click("cmdDecodifica", {"segreto", "segreto"});
+        QCOMPARE(m_fake->dialogs.boxes.size(), 1);
+        QVERIFY(m_fake->dialogs.boxes[0].text.contains(p));
+        QCOMPARE(m_fake->dialogs.boxes[0].title, "Pravento 1.0");
+        QCOMPARE(readFile(p), content);
+        QCOMPARE(buttons(), "0111");
+    }
+
+    // No write permission on the folder: a message naming the file and the reason, the
+    // file as it was, the commands as before.
+    void readOnlyFolder()
+    {
+        QTemporaryDir parent;
+        QVERIFY(::chmod(QFile::encodeName(parent.path()).constData(), 0755) == 0);
+        const QString folder = parent.filePath("protetta");
+        QVERIFY(QDir().mkpath(folder));
+        const QString p = folder + "/dati.txt";
+        QVERIFY(writeFile(p, "dati importanti"));
+        const bool root = ::geteuid() == 0;
+        // Root writes anywhere: the command then runs as an ordinary user who owns the file.
+        constexpr uid_t nobody = 65534;
+        if (root)
+            QCOMPARE(::chown(QFile::encodeName(p).constData(), nobody, nobody), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        select(p);
+        if (root)
+            QCOMPARE(::seteuid(nobody), 0);
+        click("cmdCodifica", {"segreto", "segreto"});
+        QCOMPARE(m_fake->dialogs.boxes.size(), 1);
+        if (root)
+            QCOMPARE(::seteuid(0), 0);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        const QString text = m_fake->dialogs.boxes[0].text;
+        QVERIFY2(text.contains(p) && text.contains("permesso negato") && text.contains("non è stato modificato"),
+                 qPrintable(text));
+        QCOMPARE(m_fake->dialogs.boxes[0].style, 16);
+        QCOMPARE(readFile(p), QByteArray("dati importanti"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"dati.txt"});
+        QCOMPARE(buttons(), "1011");
+    }
+
+    void passwordWindow()
+    {
+        PasswordWindow w(m_fake->context(), m_main);
+        bool checked = false;
+        whenModal([&](QWidget* window) {
+            QCOMPARE(window->windowTitle(), "Pravento 1.0  - Password");
+            QCOMPARE(window->size(), QSize(315, 149)); // 4728 x 2232 twips
+            QCOMPARE(window->pos(), centredPixels(window));
+            auto* first = window->findChild<QLineEdit*>("txtPassword");
+            auto* second = window->findChild<QLineEdit*>("txtPassCheck");
+            auto* ok = window->findChild<QPushButton*>("cmdOK");
+            QCOMPARE(QApplication::focusWidget(), first);
+            QTest::keyClick(first, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), second);
+            QTest::keyClick(second, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), ok);
+            QTest::keyClick(ok, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), first);
+            QCOMPARE(window->findChild<QLabel*>("lblPassword")->text(), "Digitare la password...");
+            QCOMPARE(window->findChild<QLabel*>("lblPassCheck")->text(), "Ripetere la password per la verifica...");
+            QCOMPARE(ok->text(), "&Ok");
+
+            QTest::keyClicks(first, "Segreto");
+            QCOMPARE(first->displayText(), "*******");
+            QTest::keyClicks(second, "segreto");
+            QTest::keyClick(second, Qt::Key_Return); // Enter is "&Ok": a mismatch
+            QCOMPARE(m_fake->dialogs.boxes.size(), 1);
+            QCOMPARE(m_fake->dialogs.boxes[0].text, "Il controllo delle Password non risulta esatto!");
+            QCOMPARE(m_fake->dialogs.boxes[0].title, "Pravento 1.0  - Password");
+            QCOMPARE(m_fake->dialogs.boxes[0].style, 48);
+            QVERIFY(window->isVisible());
+            QCOMPARE(first->text(), "Segreto");
+            QCOMPARE(second->text(), "segreto");
+
+            second->clear();
+            QTest::keyClicks(second, "Segreto");
+            QTest::keyClick(first, Qt::Key_Enter); // from the first box too
+            checked = true;
+        });
+        QCOMPARE(w.exec(), int(QDialog::Accepted));
+        QVERIFY(checked);
+        QCOMPARE(w.password(), "Segreto");
+    }
+
+    void viewer_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text shown whole") << QByteArray("riga uno\nriga due") << "riga uno\nriga due";
+        QTest::newRow("empty file") << QByteArray() << "";
+        QTest::newRow("NUL at 5000 shown, at 5001 ends the text")
+            << QByteArray(4999, 'a') + QByteArray(1, '\0') + QByteArray(1, '\0') + "coda"
+            << QString(4999, 'a') + QChar(1);
+        QTest::newRow("encoded file as stored") << QByteArray("[Secret]0607222E\r\nMPb@") << "[Secret]0607222E\nMPb@";
+    }
+    // The viewer: the file's text, its caption, centred, its box filling it, and back in
+    // the middle after a change of size.
+    void viewer()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, shown);
+        const QString p = m_dir.filePath("vista.txt");
+        QVERIFY(writeFile(p, content));
+        select(p);
+        bool checked = false;
+        whenModal([&](QWidget* view) {
+            auto* box = view->findChild<QPlainTextEdit*>("rtfView");
+            QCOMPARE(view->objectName(), "frmView");
+            QCOMPARE(view->windowTitle(), "Pravento - " + p);
+            QCOMPARE(box->toPlainText(), shown);
+            QCOMPARE(view->size(), QSize(425, 249)); // 6372 x 3732 twips
+            QCOMPARE(view->pos(), centredPixels(view));
+            QCOMPARE(box->geometry(), view->rect());
+            view->resize(600, 300);
+            QCOMPARE(view->pos(), centredPixels(view));
+            QCOMPARE(box->geometry(), view->rect());
+            checked = true;
+            view->close();
+        });
+        QTest::mouseClick(button("cmdView"), Qt::LeftButton);
+        QVERIFY(checked);
+    }
+
+    void viewerOfARemovedFile()
+    {
+        const QString p = m_dir.filePath("sparito.txt");
+        QVERIFY(writeFile(p, "testo"));
+        select(p);
+        QVERIFY(QFile::remove(p));
+        QTest::mouseClick(button("cmdView"), Qt::LeftButton);
+        QCOMPARE(m_fake->dialogs.boxes.size(), 1);
+        QVERIFY(m_fake->dialogs.boxes[0].text.contains(p));
+        QVERIFY(m_fake->dialogs.boxes[0].text.contains("il file non esiste"));
+    }
+};
+
+QTEST_MAIN(TestCipherFrame)
+#include "tst_cipherframe.moc"
