@@ -333,20 +333,9 @@ private slots:
 
     void unplayableSoundStaysSilentAndTheLoopIdles_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content"); // null: not created; "<dir>": a folder
         QFile wave(m_tone);
         QVERIFY(wave.open(QIODevice::ReadOnly));
-        const QByteArray good = wave.readAll();
-        QByteArray noise(8000, Qt::Uninitialized);
-        QRandomGenerator rng(3);
-        for (char& c : noise)
-            c = char(rng.bounded(256));
-        QTest::newRow("missing") << "missing.wav" << QByteArray();
-        QTest::newRow("empty") << "empty.wav" << QByteArray("");
-        QTest::newRow("a folder") << "folder.wav" << QByteArray("<dir>");
-        QTest::newRow("random bytes") << "noise.wav" << noise;
-        QTest::newRow("truncated") << "cut.wav" << good.left(40);
+        SoundCheck::addUnplayableRows(wave.readAll());
     }
     void unplayableSoundStaysSilentAndTheLoopIdles()
     {
@@ -354,13 +343,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         const QString file = path("bad_" + name);
-        if (content == "<dir>") {
-            QVERIFY(QDir().mkpath(file));
-        } else if (!content.isNull()) {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        QVERIFY(SoundCheck::makeFile(file, content));
         AlarmWindow w;
         w.frame->setSoundPath(file);
         SinkRecorder rec(path("bad.raw"));
