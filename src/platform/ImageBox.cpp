@@ -38,6 +38,8 @@ void ImageBox::paintEvent(QPaintEvent*)
 
 void ImageBox::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
     const QPointF at = event->position() * Twips::perPixel();
     emit mouseDown(PictureBox::buttonCode(event->button()), PictureBox::shiftCode(event->modifiers()), at.x(), at.y());
 }
@@ -47,6 +49,10 @@ void ImageBox::mouseReleaseEvent(QMouseEvent* event)
     const QPointF at = event->position() * Twips::perPixel();
     emit mouseUp(PictureBox::buttonCode(event->button()), PictureBox::shiftCode(event->modifiers()), at.x(), at.y());
     // A click is a left press and release that both fall on the image.
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+    if (event->button() == Qt::LeftButton) {
+        const bool click = m_pressed && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (click)
+            emit clicked();
+    }
 }

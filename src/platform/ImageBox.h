@@ -31,4 +31,5 @@ protected:
 private:
     QPixmap m_picture;
     bool m_stretch = false;
+    bool m_pressed = false; // a click needs the left press on the image too
 };

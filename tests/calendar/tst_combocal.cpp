@@ -2,6 +2,8 @@
 
 #include "calendar/CalendarDates.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace {
@@ -237,6 +239,25 @@ private slots:
         QCOMPARE(button.picture().toImage(), released.toImage());
     }
 
+    void imageClickNeedsItsPress()
+    {
+        // The release of a press taken by the open calendar may land on the image.
+        ImageBox image;
+        image.resize(20, 20);
+        image.show();
+        int clicks = 0;
+        connect(&image, &ImageBox::clicked, [&] { ++clicks; });
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), image.mapToGlobal(QPointF(5, 5)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&image, &release);
+        QCOMPARE(clicks, 0);
+        QTest::mouseClick(&image, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(clicks, 1);
+        QTest::mousePress(&image, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(&image, Qt::LeftButton, {}, QPoint(30, 5)); // released off the image
+        QCOMPARE(clicks, 1);
+    }
+
     void buttonClickOpensUnderTheTextBox()
     {
         CalendarFixture f;
@@ -288,6 +309,9 @@ private slots:
             << "01/03/1997" << false;
         QTest::newRow("day released in the title row writes the last followed")
             << "15/03/1997" << "open; D1 d20; M1 d22; M1 r0c3; U1 r0c3" << QDate(1997, 3, 1) << QDate(1997, 3, 22)
+            << "22/03/1997" << false;
+        QTest::newRow("release just above the picture counts as the title row")
+            << "15/03/1997" << "open; D1 d20; M1 d22; U1 r-1c3" << QDate(1997, 3, 1) << QDate(1997, 3, 22)
             << "22/03/1997" << false;
         QTest::newRow("blank cell pressed and released") << "15/03/1997" << "open; D1 r2c0; U1 r2c0"
                                                          << QDate(1997, 3, 1) << QDate(1997, 3, 1) << "15/03/1997"

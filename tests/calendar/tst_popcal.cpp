@@ -306,6 +306,13 @@ private slots:
         QTest::mouseClick(popcal.findChild<QPushButton*>("cmdChiudiCal"), Qt::LeftButton);
         QVERIFY(calendar->isVisible());
         QCOMPARE(combo.CurrentDate(), QDate(1997, 11, 20));
+
+        // A press outside the open calendar closes it and gives up the pointer.
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(-3, -3), calendar->mapToGlobal(QPointF(-3, -3)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(calendar, &press);
+        QVERIFY(!calendar->isVisible());
+        QVERIFY(QWidget::mouseGrabber() != calendar);
     }
 
     void hintsGoToTheMainWindow()
