@@ -6,6 +6,7 @@
 #include "media/MediaFrame.h"
 #include "wallpaper/WallpaperFrame.h"
 #include "app/TabControl.h"
+#include "clock/AlarmFrame.h"
 #include "platform/Controls.h"
 #include "platform/CurrentDirectory.h"
 #include "platform/HelpViewer.h"
@@ -112,7 +113,7 @@ void MainWindow::buildBottomPanel(QWidget* client)
 void MainWindow::buildSystemTab(QWidget* page)
 {
     Controls::frame(page, QStringLiteral("Frame4"), QStringLiteral("Impostazioni orario"), 168, 396, 2676, 2040);
-    Controls::frame(page, QStringLiteral("Frame1"), QStringLiteral("Allarme"), 168, 2508, 2676, 1608, Colors::Red);
+    m_alarm = new AlarmFrame(m_platform, page);
     Controls::frame(page, QStringLiteral("Frame8"), QStringLiteral("Data di sistema"), 3000, 396, 2676, 768);
     Controls::frame(page, QStringLiteral("Frame10"), QStringLiteral("Informazioni sistema"), 3000, 1248, 2676, 1188);
     Controls::frame(page, QStringLiteral("Frame9"), QStringLiteral("Spazio disco"), 3000, 2508, 2676, 1608);
@@ -142,9 +143,11 @@ void MainWindow::buildUtilityTab(QWidget* page)
 
 void MainWindow::startUp()
 {
+    m_alarm->prepareDevice();
     WindowPlacement::centre(this, *m_platform.screen);
     show();
     m_directoryAvvio = m_platform.currentDirectory->get();
+    m_alarm->setSoundPath(AlarmFrame::defaultSoundPath(m_directoryAvvio));
     showAbout();
 }
 
@@ -178,6 +181,7 @@ void MainWindow::cmdRiduci_Click()
 
 void MainWindow::cmdChiudi_Click()
 {
+    m_alarm->closeDevice();
     m_exiting = true;
     close();
     QApplication::exit(0);

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+class AlarmFrame;
 class HintLine;
 class QLabel;
 class QPushButton;
@@ -52,6 +53,7 @@ private:
 
     Platform m_platform;
     QString m_directoryAvvio;
+    AlarmFrame* m_alarm = nullptr;
     TabControl* m_tabs = nullptr;
     QLabel* m_hint = nullptr;
     HintLine* m_hintLine = nullptr;
