@@ -9,6 +9,9 @@
 #include "sysinfo/SysInfoFrame.h"
 #include "wallpaper/WallpaperFrame.h"
 #include "app/TabControl.h"
+#include "clock/AlarmFrame.h"
+#include "clock/SecondTicker.h"
+#include "clock/TimeSettingsFrame.h"
 #include "platform/Controls.h"
 #include "platform/CurrentDirectory.h"
 #include "platform/HelpViewer.h"
@@ -75,6 +78,9 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     buildUtilityTab(m_tabs->page(2));
     m_hintLine->watch(this, MainHints::table(), MainHints::silentControls());
 
+    m_timer1 = new SecondTicker(m_platform.clock, this);
+    connect(m_timer1, &SecondTicker::tick, this, &MainWindow::Timer1_Timer);
+
     adjustSize();
     setFixedSize(sizeHint());
 }
@@ -113,8 +119,8 @@ void MainWindow::buildBottomPanel(QWidget* client)
 
 void MainWindow::buildSystemTab(QWidget* page)
 {
-    Controls::frame(page, QStringLiteral("Frame4"), QStringLiteral("Impostazioni orario"), 168, 396, 2676, 2040);
-    Controls::frame(page, QStringLiteral("Frame1"), QStringLiteral("Allarme"), 168, 2508, 2676, 1608, Colors::Red);
+    m_timeSettings = new TimeSettingsFrame(m_platform, page);
+    m_alarm = new AlarmFrame(m_platform, page);
     new SystemDateFrame(m_platform, m_hintLine, page);
     m_sysInfo = new SysInfoFrame(m_platform, page);
     m_diskSpace = new DiskSpaceFrame(m_platform, page);
@@ -144,12 +150,16 @@ void MainWindow::buildUtilityTab(QWidget* page)
 
 void MainWindow::startUp()
 {
+    m_alarm->prepareDevice();
     WindowPlacement::centre(this, *m_platform.screen);
     show();
     m_directoryAvvio = m_platform.currentDirectory->get();
+    m_alarm->setSoundPath(AlarmFrame::defaultSoundPath(m_directoryAvvio));
     showAbout();
+    m_timeSettings->resetAlarmFields();
     m_diskSpace->refresh();
     m_sysInfo->refresh();
+    // Steps 13-14 (encoding buttons disabled, no file) come with the encoding frame.
 }
 
 void MainWindow::showAbout()
@@ -167,7 +177,8 @@ void MainWindow::CentraAbout(QWidget* window) const
 
 void MainWindow::Timer1_Timer(const QDateTime& now)
 {
-    Q_UNUSED(now);
+    const QString nowText = now.toString(QStringLiteral("hh:mm:ss"));
+    m_timeSettings->showClock(nowText);
 }
 
 void MainWindow::SSTab1_Click(int)
@@ -182,6 +193,7 @@ void MainWindow::cmdRiduci_Click()
 
 void MainWindow::cmdChiudi_Click()
 {
+    m_alarm->closeDevice();
     m_exiting = true;
     close();
     QApplication::exit(0);
@@ -193,6 +205,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // no main window would be of no use to anyone.
     if (!m_exiting) {
         m_exiting = true;
+        m_alarm->closeDevice();
         QApplication::exit(0);
     }
     event->accept();

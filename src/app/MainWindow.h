@@ -4,8 +4,11 @@
 
 #include <QMainWindow>
 
+class AlarmFrame;
 class DiskSpaceFrame;
 class HintLine;
+class SecondTicker;
+class TimeSettingsFrame;
 class SysInfoFrame;
 class QLabel;
 class QPushButton;
@@ -54,6 +57,9 @@ private:
 
     Platform m_platform;
     QString m_directoryAvvio;
+    AlarmFrame* m_alarm = nullptr;
+    TimeSettingsFrame* m_timeSettings = nullptr;
+    SecondTicker* m_timer1 = nullptr;
     TabControl* m_tabs = nullptr;
     QLabel* m_hint = nullptr;
     HintLine* m_hintLine = nullptr;

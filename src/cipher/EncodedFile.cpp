@@ -139,11 +139,16 @@ Outcome replaceFile(const QString& path, Fill fill)
     if (!target.open(QIODevice::WriteOnly))
         return failure(QStringLiteral("Impossibile scrivere nella cartella del file"), path, target.errorString());
     int writeError = 0;
+    off64_t written = 0;
     auto write = [&](const char* data, qsizetype size) {
         if (!writeAll(target.handle(), data, size)) {
             writeError = errno;
             return false;
         }
+        // Start putting each block on the disk now, so that the sync before the
+        // replacement finds little left to do.
+        ::sync_file_range(target.handle(), written, size, SYNC_FILE_RANGE_WRITE);
+        written += size;
         return true;
     };
     Outcome outcome = fill(write);
@@ -159,26 +164,32 @@ Outcome replaceFile(const QString& path, Fill fill)
 }
 
 // Streams the source from its current place through the cipher into `write`, block by
-// block: the first block sets the generator from the password, the others go on from it.
+// block, behind `prefix`: the first block sets the generator from the password, the
+// others go on from it. Every block but the last is BlockSize bytes with the prefix, so
+// the writes stay aligned to the file's pages.
 template <typename Write>
-Outcome cipherRest(Source& source, const QString& path, QByteArrayView password, Write& write)
+Outcome cipherRest(Source& source, const QString& path, QByteArrayView password, Write& write,
+                   QByteArrayView prefix = {})
 {
     TextCipher cipher;
     QByteArray block(BlockSize, Qt::Uninitialized);
+    std::memcpy(block.data(), prefix.data(), size_t(prefix.size()));
+    qsizetype start = prefix.size();
     bool first = true;
     for (;;) {
-        const qsizetype n = source.read(block.data(), block.size());
+        const qsizetype n = source.read(block.data() + start, block.size() - start);
         if (n < 0)
             return failure(QStringLiteral("Impossibile leggere il file"), path, reasonFor(errno));
         if (first)
-            cipher.Processo(block.data(), n, password);
+            cipher.Processo(block.data() + start, n, password);
         else
-            cipher.CifraTesto(block.data(), n);
+            cipher.CifraTesto(block.data() + start, n);
         first = false;
-        if (!write(block.constData(), n))
+        if (!write(block.constData(), start + n))
             return {}; // replaceFile reports the write error
-        if (n < block.size())
+        if (start + n < block.size())
             return {};
+        start = 0;
     }
 }
 
@@ -226,9 +237,7 @@ Outcome Codifica(const QString& path, QByteArrayView password)
         return failure(QStringLiteral("Impossibile aprire il file"), path, openReason(error));
     return replaceFile(path, [&](auto& write) {
         const QByteArray header = Marker.toByteArray() + ImprontaPassword(password) + "\r\n";
-        if (!write(header.constData(), header.size()))
-            return Outcome{};
-        return cipherRest(source, path, password, write);
+        return cipherRest(source, path, password, write, header);
     });
 }
 

@@ -3,7 +3,7 @@
 #include "platform/Twips.h"
 #include "platform/WindowPlacement.h"
 
-#include <QPlainTextEdit>
+#include "cipher/TextView.h"
 
 ViewWindow::ViewWindow(const Platform& platform, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -11,11 +11,9 @@ ViewWindow::ViewWindow(const Platform& platform, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmView"));
     setSizeGripEnabled(false);
-    m_rtfView = new QPlainTextEdit(this);
+    // Nothing typed here would ever be saved, so the view takes no typing.
+    m_rtfView = new TextView(this);
     m_rtfView->setObjectName(QStringLiteral("rtfView"));
-    // Nothing typed here would ever be saved, so it takes no typing.
-    m_rtfView->setReadOnly(true);
-    m_rtfView->setLineWrapMode(QPlainTextEdit::NoWrap);
     resize(Twips::toPixels(6372), Twips::toPixels(3732));
 }
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class QPlainTextEdit;
+class TextView;
 
 // frmView: shows a file's text; back in the middle of the screen after every change of
 // size, its one text box filling the client area.
@@ -22,5 +22,5 @@ protected:
 
 private:
     Platform m_platform;
-    QPlainTextEdit* m_rtfView = nullptr;
+    TextView* m_rtfView = nullptr;
 };

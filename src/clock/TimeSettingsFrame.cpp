@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,11 +42,30 @@ QChar typedCharacter(const QKeyEvent* event)
     return {};
 }
 
-QLabel* backdrop(QWidget* panel, const QString& name, const QString& blanks, int top)
+// The backdrop of a row: the bordered box whose blanks bring a colon into each gap between two
+// fields. The stand-in fonts' blanks are not as wide as those of the face the layout was drawn
+// with, so the letter spacing is set to bring the colons into the gaps (the fields' left edges are at
+// 384, 600 and 816 twips, each 156 wide; the box starts at 204).
+QLabel* backdrop(QWidget* panel, const QString& name, const QString& blanks, int top, const QFont& font)
 {
     QLabel* l = Controls::label(panel, name, blanks, 204, top, 948, 252);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setIndent(0);
     Controls::setBackground(l, Colors::LightGrey);
+
+    const auto px = [](int twips) { return double(Twips::toPixels(twips)); };
+    const double origin = px(204) + l->frameWidth();
+    const double gap1 = (px(384) + px(156) + px(600)) / 2 - origin;
+    const double gap2 = (px(600) + px(156) + px(816)) / 2 - origin;
+    const QFontMetricsF metrics(font);
+    const double colon = metrics.horizontalAdvance(u':');
+    const double blank = metrics.horizontalAdvance(u' ');
+    // The extra spacing after every character that puts each colon's middle on its gap, averaged.
+    const double first = (gap1 - colon / 2 - 9 * blank) / 9;
+    const double second = (gap2 - colon / 2 - colon - 14 * blank) / 15;
+    QFont spaced = font;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, (first + second) / 2);
+    l->setFont(spaced);
     return l;
 }
 } // namespace
@@ -67,11 +87,11 @@ TimeSettingsFrame::TimeSettingsFrame(const Platform& platform, QWidget* parent)
     Controls::setForeground(m_clock, Colors::Red);
 
     Controls::label(panel, QStringLiteral("Label1(1)"), QStringLiteral("Imposta ora"), 216, 516, 720, 156);
-    backdrop(panel, QStringLiteral("Label3"), QStringLiteral("         :     :    "), 684);
+    backdrop(panel, QStringLiteral("Label3"), QStringLiteral("         :     :    "), 684, Fonts::small());
     buildRow(panel, 0, QStringLiteral("Impostaora"), 684);
 
     Controls::label(panel, QStringLiteral("Label1(2)"), QStringLiteral("Imposta allarme"), 204, 936, 984, 156);
-    backdrop(panel, QStringLiteral("Label4"), QStringLiteral("         :     :"), 1104)->setFont(Fonts::serif(7.8));
+    backdrop(panel, QStringLiteral("Label4"), QStringLiteral("         :     :"), 1104, Fonts::serif(7.8));
     buildRow(panel, 3, QStringLiteral("Impostallarme"), 1104);
 
     m_cambia = Controls::button(this, QStringLiteral("cmdCambiaOra"), QStringLiteral("Cambia"), 1836, 1188, 648, 648);
@@ -81,10 +101,12 @@ TimeSettingsFrame::TimeSettingsFrame(const Platform& platform, QWidget* parent)
     connect(m_cambia, &QPushButton::clicked, this, &TimeSettingsFrame::cmdCambiaOra_Click);
 
     auto* icon = new QLabel(this);
-    Controls::place(icon, QStringLiteral("Image1"), 1956, 540, 384, 384);
+    Controls::place(icon, QStringLiteral("imgOrologio"), 1956, 540, 384, 384);
     if (QFile::exists(IconPicture)) {
         QSvgRenderer renderer(IconPicture);
-        QPixmap pixmap(32, 32);
+        // The 32 x 32 icon's box is 384 twips: 32 pixels at 12 twips a pixel; at other scales the
+        // picture is drawn to fill the box rather than clipped.
+        QPixmap pixmap(icon->size());
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         renderer.render(&painter);
@@ -110,14 +132,20 @@ void TimeSettingsFrame::buildRow(QWidget* panel, int firstField, const QString& 
         QLineEdit* edit = Controls::textBox(panel, QStringLiteral("txt%1(%2)").arg(name).arg(i), 384 + 216 * i,
                                             top + 48, 156, 156);
         edit->setFrame(false);
-        edit->setTextMargins(0, 0, 0, 0);
+        // The line edit keeps 2 pixels each side for its caret; two digits need the whole 156 twips.
+        edit->setTextMargins(-2, 0, -2, 0);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         edit->setMaxLength(2);
         edit->setText(m_entry->text(field));
         Controls::setBackground(edit, Colors::LightGrey);
         edit->setFocusPolicy(Qt::ClickFocus); // entered only by clicking: not a tab stop
         edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) { m_entry->setText(field, text); });
+        // Every change of the text that did not come from the model (typing, deleting, the context
+        // menu's paste and undo) is the field's Change.
+        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+            if (text != m_entry->text(field))
+                m_entry->setText(field, text);
+        });
         m_fields[field] = edit;
     }
     auto* spinner = new TimeSpinner(panel);

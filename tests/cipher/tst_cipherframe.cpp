@@ -5,6 +5,7 @@
 #include "cipher/CipherFrame.h"
 #include "cipher/PasswordWindow.h"
 #include "cipher/TextCipher.h"
+#include "cipher/TextView.h"
 #include "platform/Twips.h"
 
 #include <QDir>
@@ -353,12 +354,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("text shown whole") << QByteArray("riga uno\nriga due") << "riga uno\nriga due";
-        QTest::newRow("empty file") << QByteArray() << "";
+        QTest::addColumn<int>("lines");
+        QTest::newRow("text shown whole") << QByteArray("riga uno\nriga due\n\nfine") << "riga uno\nriga due\n\nfine" << 4;
+        QTest::newRow("empty file") << QByteArray() << "" << 1;
         QTest::newRow("NUL at 5000 shown, at 5001 ends the text")
             << QByteArray(4999, 'a') + QByteArray(1, '\0') + QByteArray(1, '\0') + "coda"
-            << QString(4999, 'a') + QChar(1);
-        QTest::newRow("encoded file as stored") << QByteArray("[Secret]0607222E\r\nMPb@") << "[Secret]0607222E\nMPb@";
+            << QString(4999, 'a') + QChar(1) << 1;
+        QTest::newRow("encoded file as stored")
+            << QByteArray("[Secret]0607222E\r\nMPb@") << "[Secret]0607222E\r\nMPb@" << 2;
     }
     // The viewer: the file's text, its caption, centred, its box filling it, and back in
     // the middle after a change of size.
@@ -366,15 +369,17 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, shown);
+        QFETCH(int, lines);
         const QString p = m_dir.filePath("vista.txt");
         QVERIFY(writeFile(p, content));
         select(p);
         bool checked = false;
         whenModal([&](QWidget* view) {
-            auto* box = view->findChild<QPlainTextEdit*>("rtfView");
+            auto* box = view->findChild<TextView*>("rtfView");
             QCOMPARE(view->objectName(), "frmView");
             QCOMPARE(view->windowTitle(), "Pravento - " + p);
             QCOMPARE(box->toPlainText(), shown);
+            QCOMPARE(box->lineCount(), lines);
             QCOMPARE(view->size(), QSize(425, 249)); // 6372 x 3732 twips
             QCOMPARE(view->pos(), centredPixels(view));
             QCOMPARE(box->geometry(), view->rect());

@@ -85,7 +85,7 @@ private slots:
         QTest::newRow("txtImpostallarme(2)") << "txtImpostallarme(2)" << "SSPanel1" << QRect(810, 1155, 150, 150) << "00";
         QTest::newRow("vscImpostallarme") << "vscImpostallarme" << "SSPanel1" << QRect(1230, 1110, 210, 255) << "";
         QTest::newRow("cmdCambiaOra") << "cmdCambiaOra" << "Frame4" << QRect(1830, 1185, 645, 645) << "Cambia";
-        QTest::newRow("icon") << "Image1" << "Frame4" << QRect(1950, 540, 390, 390) << "";
+        QTest::newRow("icon") << "imgOrologio" << "Frame4" << QRect(1950, 540, 390, 390) << "";
     }
 
     void layout()
@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(control<QLabel>("Label2")->palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
         QVERIFY(control<QLabel>("Label2")->font().bold());
         QCOMPARE(control<QPushButton>("cmdCambiaOra")->palette().color(QPalette::Button), QColor(0xC0, 0xC0, 0xC0));
-        const QPixmap icon = control<QLabel>("Image1")->pixmap();
-        QCOMPARE(icon.size(), QSize(32, 32));
+        const QPixmap icon = control<QLabel>("imgOrologio")->pixmap();
+        QCOMPARE(icon.size(), control("imgOrologio")->size());
         const QImage drawn = icon.toImage();
         int opaque = 0;
         for (int y = 0; y < drawn.height(); ++y)
@@ -173,7 +173,7 @@ private slots:
 
     void keys_data()
     {
-        QTest::addColumn<QString>("typed"); // "<bs>", "<enter>", "<del>", "<paste>" or characters
+        QTest::addColumn<QString>("typed"); // characters, or a key or action in <>
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("beeps");
         QTest::addColumn<int>("messages");
@@ -186,6 +186,7 @@ private slots:
         QTest::newRow("enter") << "<enter>" << "00" << 1 << 0;
         QTest::newRow("paste shortcut") << "<paste>" << "00" << 1 << 0;
         QTest::newRow("delete empties") << "<del>" << "" << 0 << 0;
+        QTest::newRow("context menu paste of a non-number") << "<menu paste>" << "00" << 1 << 1;
     }
 
     void keys()
@@ -203,6 +204,10 @@ private slots:
             QTest::keyClick(seconds, Qt::Key_Delete);
         else if (typed == "<paste>")
             QTest::keyClick(seconds, Qt::Key_V, Qt::ControlModifier);
+        else if (typed == "<menu paste>") {
+            QApplication::clipboard()->setText(QStringLiteral("4x"));
+            seconds->paste(); // what the field's context menu does
+        }
         else
             QTest::keyClicks(seconds, typed);
         QTEST(seconds->text(), "text");

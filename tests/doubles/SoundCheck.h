@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
+#include <QTest>
 #include <QThread>
 #include <QtEndian>
 
@@ -44,6 +45,39 @@ inline bool writeToneWav(const QString& path, int ms, int rate = 22050, double h
     out << quint32(data.size());
     out.writeRawData(data.constData(), int(data.size()));
     return out.status() == QDataStream::Ok;
+}
+
+inline QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator rng(seed);
+    for (char& c : bytes)
+        c = char(rng.bounded(256));
+    return bytes;
+}
+
+// Data rows (QString name, QByteArray content) of sound files that cannot be played, made
+// with makeFile; `wave` is the content of a good wave file.
+inline void addUnplayableRows(const QByteArray& wave)
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("missing") << "missing.wav" << QByteArray();
+    QTest::newRow("empty") << "empty.wav" << QByteArray("");
+    QTest::newRow("a folder") << "folder.wav" << QByteArray("<dir>");
+    QTest::newRow("random bytes") << "noise.wav" << noise(20000, 7);
+    QTest::newRow("truncated in the header") << "cut.wav" << wave.left(30);
+}
+
+// Creates `path` with `content`: nothing for a null content, a folder for "<dir>".
+inline bool makeFile(const QString& path, const QByteArray& content)
+{
+    if (content.isNull())
+        return true;
+    if (content == "<dir>")
+        return QDir().mkpath(path);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
 struct Burst

@@ -126,26 +126,11 @@ private slots:
 
     void unplayableFilesPlayNothing_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content"); // null: the name is not created
-
-        QByteArray wave;
-        {
-            QFile f(tone(500));
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            wave = f.readAll();
-        }
-        QByteArray noise(20000, Qt::Uninitialized);
-        QRandomGenerator rng(7);
-        for (char& c : noise)
-            c = char(rng.bounded(256));
-
-        QTest::newRow("missing") << "missing.wav" << QByteArray();
-        QTest::newRow("empty") << "empty.wav" << QByteArray("");
-        QTest::newRow("a folder") << "folder.wav" << QByteArray("<dir>");
-        QTest::newRow("random bytes") << "noise.wav" << noise;
-        QTest::newRow("header cut short") << "cut.wav" << wave.left(30);
-        QTest::newRow("wave header, damaged body") << "damaged.wav" << wave.left(12) + noise;
+        QFile f(tone(500));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray wave = f.readAll();
+        SoundCheck::addUnplayableRows(wave);
+        QTest::newRow("wave header, damaged body") << "damaged.wav" << wave.left(12) + SoundCheck::noise(20000, 7);
         QTest::newRow("no known device for the name") << "tone.xyz" << wave;
     }
     void unplayableFilesPlayNothing()
@@ -153,13 +138,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         const QString file = path(QString(QTest::currentDataTag()).replace(' ', '_') + "_" + name);
-        if (content == "<dir>") {
-            QVERIFY(QDir().mkpath(file));
-        } else if (!content.isNull()) {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        QVERIFY(SoundCheck::makeFile(file, content));
 
         SinkRecorder rec(path("bad.raw"));
         QVERIFY(rec.start());

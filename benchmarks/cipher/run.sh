@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Encoding and decoding a large text file, each timed against `cat file > copy` on the
+# same file in the same run, with the peak memory of each command.
+#   benchmarks/cipher/run.sh [build dir] [size in MiB] [rounds]
+set -euo pipefail
+build=${1:-build}
+size_mib=${2:-256}
+rounds=${3:-3}
+tool=$build/benchmarks/cipher/bench_cipher_file
+viewer=$build/benchmarks/cipher/bench_cipher_viewer
+[[ -x $tool ]] || { echo "build the benchmarks first: $tool is missing" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pv-cipher-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+file=$work/testo.txt
+
+# Text: base64 of random bytes in 76-column lines, some signs turned into blanks (the
+# last head cuts the pipe short on purpose).
+set +o pipefail
+head -c $((size_mib * 1024 * 1024 * 3 / 4 + 4096)) /dev/urandom | base64 -w 76 | tr '+' ' ' |
+    head -c $((size_mib * 1024 * 1024)) > "$file"
+set -o pipefail
+cp "$file" "$work/original"
+
+# Runs a command; prints "seconds peak-KiB".
+measure() {
+    local start end
+    start=$(date +%s.%N)
+    /usr/bin/time -f '%M' -o "$work/rss" "$@"
+    end=$(date +%s.%N)
+    echo "$(echo "$end - $start" | bc -l) $(cat "$work/rss")"
+}
+
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+: > "$work/cat" ; : > "$work/catsync" ; : > "$work/enc" ; : > "$work/dec"
+for ((i = 0; i < rounds; i++)); do
+    measure sh -c "cat '$file' > '$work/copy'" >> "$work/cat"
+    rm -f "$work/copy"
+    # For reference: the copy also flushed to the disk, as the commands do before replacing.
+    measure sh -c "cat '$file' > '$work/copy' && sync '$work/copy'" >> "$work/catsync"
+    measure "$tool" encode "$file" segreto >> "$work/enc"
+    measure "$tool" decode "$file" segreto >> "$work/dec"
+    cmp -s "$file" "$work/original" || { echo "decoding did not give the file back" >&2; exit 1; }
+    rm -f "$work/copy"
+done
+
+cat_s=$(cut -d' ' -f1 "$work/cat" | median)
+catsync_s=$(cut -d' ' -f1 "$work/catsync" | median)
+enc_s=$(cut -d' ' -f1 "$work/enc" | median)
+dec_s=$(cut -d' ' -f1 "$work/dec" | median)
+enc_kib=$(cut -d' ' -f2 "$work/enc" | sort -g | tail -1)
+dec_kib=$(cut -d' ' -f2 "$work/dec" | sort -g | tail -1)
+printf 'file: %d MiB text, median of %d rounds\n' "$size_mib" "$rounds"
+printf 'cat file > copy  %6.3f s\n' "$cat_s"
+printf '  (then sync      %6.3f s, for reference)\n' "$catsync_s"
+printf 'encode           %6.3f s  ratio %.2f  peak %.1f MiB\n' "$enc_s" "$(echo "$enc_s / $cat_s" | bc -l)" \
+    "$(echo "$enc_kib / 1024" | bc -l)"
+printf 'decode           %6.3f s  ratio %.2f  peak %.1f MiB\n' "$dec_s" "$(echo "$dec_s / $cat_s" | bc -l)" \
+    "$(echo "$dec_kib / 1024" | bc -l)"
+
+if [[ -x $viewer ]]; then
+    head -c $((20 * 1024 * 1024)) "$file" > "$work/vista.txt"
+    printf 'viewer, 20 MiB file: '
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$viewer" "$work/vista.txt"
+fi

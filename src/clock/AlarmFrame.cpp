@@ -1,0 +1,187 @@
+#include "clock/AlarmFrame.h"
+
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/MMControl.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTime>
+#include <QTimer>
+
+namespace {
+
+const QString SoundName = QStringLiteral("Campanel.wav");
+
+// A round of the continuous alarm takes at least this long (ms): a file that cannot be
+// played returns at once, and the loop would otherwise turn flat out until "off".
+constexpr int ShortestRound = 1000;
+
+QRadioButton* option(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                     int height)
+{
+    auto* b = new QRadioButton(caption, parent);
+    b->setFont(Fonts::small());
+    Controls::place(b, name, left, top, width, height);
+    return b;
+}
+
+} // namespace
+
+AlarmFrame::AlarmFrame(const Platform& platform, QWidget* parent)
+    : QGroupBox(parent)
+    , m_platform(platform)
+    , m_device(new MMControl(this))
+{
+    Controls::setUpFrame(this, QStringLiteral("Frame1"), QStringLiteral("Allarme"), 168, 2508, 2676, 1608, Colors::Red);
+    m_device->setObjectName(QStringLiteral("MMControl1"));
+
+    auto* stato = Controls::frame(this, QStringLiteral("Frame2"), QStringLiteral("Stato"), 180, 216, 1116, 540,
+                                  Qt::black);
+    m_optAlarm[1] = option(stato, QStringLiteral("OptAlarm(1)"), QStringLiteral("on"), 45, 210, 492, 180);
+    m_optAlarm[0] = option(stato, QStringLiteral("OptAlarm(0)"), QStringLiteral("off"), 564, 216, 480, 180);
+    m_optAlarm[0]->setChecked(true);
+
+    auto* modo = Controls::frame(this, QStringLiteral("Frame3"), QStringLiteral("Modo"), 1368, 216, 1116, 540,
+                                 Qt::black);
+    m_optModo[0] = option(modo, QStringLiteral("optModo(0)"), QStringLiteral("c."), 45, 225, 408, 156);
+    m_optModo[1] = option(modo, QStringLiteral("optModo(1)"), QStringLiteral("i."), 540, 228, 408, 156);
+    m_optModo[1]->setChecked(true);
+
+    m_txtNomeSuono = Controls::pathBox(this, QStringLiteral("txtNomeSuono"), 168, 828, 1992, 564);
+    m_cmdSelezionaSuono = Controls::ellipsisButton(this, QStringLiteral("cmdSelezionaSuono"), 2232, 828);
+    m_cmdProvaSuono = Controls::ellipsisButton(this, QStringLiteral("cmdProvaSuono"), 2232, 1140);
+
+    for (int i : {0, 1})
+        connect(m_optAlarm[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                OptAlarm_Click(i);
+        });
+    connect(m_cmdSelezionaSuono, &QPushButton::clicked, this, &AlarmFrame::cmdSelezionaSuono_Click);
+    connect(m_cmdProvaSuono, &QPushButton::clicked, this, &AlarmFrame::cmdProvaSuono_Click);
+}
+
+AlarmFrame::~AlarmFrame() = default;
+
+void AlarmFrame::prepareDevice()
+{
+    m_device->setNotify(false);
+    m_device->setWait(true);
+    m_device->setShareable(false);
+}
+
+void AlarmFrame::closeDevice()
+{
+    m_ending = true;
+    m_device->setCommand(QStringLiteral("Close"));
+}
+
+QString AlarmFrame::soundPath() const
+{
+    return m_txtNomeSuono->toPlainText();
+}
+
+void AlarmFrame::setSoundPath(const QString& path)
+{
+    m_txtNomeSuono->setPlainText(path);
+}
+
+QString AlarmFrame::alarmTimeText(const QString& alarmFields)
+{
+    const QTime time = QTime::fromString(alarmFields, QStringLiteral("h:m:s"));
+    return time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : QString();
+}
+
+QStringList AlarmFrame::shippedSounds()
+{
+    return {QDir(QCoreApplication::applicationDirPath()).filePath(SoundName),
+            QDir(QStringLiteral(PRAVENTO_DATA_DIR "/sounds")).filePath(SoundName)};
+}
+
+QString AlarmFrame::defaultSoundPath(const QString& directoryAvvio, const QStringList& shipped)
+{
+    const QString inStartDir = QDir(directoryAvvio).filePath(SoundName);
+    if (QFileInfo(inStartDir).isFile())
+        return inStartDir;
+    // Started from the desktop menu the program starts in the home folder, which holds no
+    // bell: the copy that comes with the program rings instead.
+    for (const QString& path : shipped)
+        if (QFileInfo(path).isFile())
+            return path;
+    return inStartDir;
+}
+
+void AlarmFrame::checkAlarm(const QString& now, const QString& alarmFields)
+{
+    const QString alarm = alarmTimeText(alarmFields);
+    if (alarm.isEmpty() || alarm != now || !m_allarmeAttivo)
+        return;
+    if (m_optModo[1]->isChecked())
+        SuonaAllarme();
+    else
+        AllarmeContinuo();
+}
+
+void AlarmFrame::SuonaAllarme()
+{
+    m_device->setCommand(QStringLiteral("Close"));
+    m_device->setDeviceType(QStringLiteral("WaveAudio"));
+    m_device->setFileName(soundPath());
+    m_device->setCommand(QStringLiteral("Open"));
+    m_device->setWait(true);
+    m_device->setCommand(QStringLiteral("Play"));
+}
+
+void AlarmFrame::AllarmeContinuo()
+{
+    while (m_allarmeAttivo && !m_ending) {
+        emit timer1Enabled(false);
+        QElapsedTimer round;
+        round.start();
+        SuonaAllarme();
+        // Clicks made during the sound are handled here.
+        QCoreApplication::processEvents();
+        // A play that failed at once leaves the rest of the round to the user's events.
+        if (m_allarmeAttivo && !m_ending && round.elapsed() < ShortestRound) {
+            QEventLoop idle;
+            QTimer::singleShot(int(ShortestRound - round.elapsed()), &idle, &QEventLoop::quit);
+            const auto off = connect(m_optAlarm[0], &QRadioButton::toggled, &idle, &QEventLoop::quit);
+            idle.exec();
+            disconnect(off);
+        }
+        if (m_optAlarm[0]->isChecked())
+            m_allarmeAttivo = 0;
+    }
+    if (!m_allarmeAttivo)
+        emit timer1Enabled(true);
+}
+
+void AlarmFrame::OptAlarm_Click(int index)
+{
+    m_allarmeAttivo = index == 1 ? -1 : 0;
+}
+
+void AlarmFrame::cmdSelezionaSuono_Click()
+{
+    OpenFileRequest request;
+    request.title = QStringLiteral("Pravento 1.0 - Seleziona suono");
+    request.filter = QStringLiteral("Suoni (*.wav)|*.wav");
+    const QFileInfo current(soundPath());
+    request.initialName = current.fileName();
+    request.initialDir = current.absolutePath();
+    const OpenFileResult chosen = m_platform.dialogs->openFile(window(), request);
+    if (chosen.cancelled || chosen.path.isEmpty())
+        return;
+    setSoundPath(QFileInfo(chosen.path).absoluteFilePath());
+}
+
+void AlarmFrame::cmdProvaSuono_Click()
+{
+    SuonaAllarme();
+}
