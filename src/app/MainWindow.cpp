@@ -4,6 +4,7 @@
 #include "app/AboutWindow.h"
 #include "app/MainHints.h"
 #include "calendar/SystemDateFrame.h"
+#include "cipher/CipherFrame.h"
 #include "media/MediaFrame.h"
 #include "sysinfo/DiskSpaceFrame.h"
 #include "sysinfo/SysInfoFrame.h"
@@ -135,7 +136,7 @@ void MainWindow::buildUtilityTab(QWidget* page)
 {
     new WallpaperFrame(m_platform, page);
     new MediaFrame(m_platform, page);
-    Controls::frame(page, QStringLiteral("Frame12"), QStringLiteral("Codifica/Decodifica file"), 3012, 396, 2676, 1656);
+    m_cipher = new CipherFrame(m_platform, page);
 
     auto* img3 = new QLabel(page);
     Controls::place(img3, QStringLiteral("Img3"), 3828, 2568, 744, 744);
@@ -159,7 +160,7 @@ void MainWindow::startUp()
     m_timeSettings->resetAlarmFields();
     m_diskSpace->refresh();
     m_sysInfo->refresh();
-    // Steps 13-14 (encoding buttons disabled, no file) come with the encoding frame.
+    m_cipher->resetSelection();
 }
 
 void MainWindow::showAbout()

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class AlarmFrame;
+class CipherFrame;
 class DiskSpaceFrame;
 class HintLine;
 class SecondTicker;
@@ -58,6 +59,7 @@ private:
     Platform m_platform;
     QString m_directoryAvvio;
     AlarmFrame* m_alarm = nullptr;
+    CipherFrame* m_cipher = nullptr;
     TimeSettingsFrame* m_timeSettings = nullptr;
     SecondTicker* m_timer1 = nullptr;
     TabControl* m_tabs = nullptr;

@@ -7,6 +7,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -209,6 +211,28 @@ private slots:
         QCOMPARE(window.findChild<QLabel*>("lblRisoluzione")->text(), QString("800 x 600"));
         QCOMPARE(window.findChild<QLabel*>("lblNumColori")->text(), QString("65536"));
         QVERIFY(window.findChild<QLabel*>("LblDiskSpace")->text().startsWith("Numero di Serie:   "));
+    }
+
+    void startUpFillsTheFieldsAndDisablesEncoding()
+    {
+        MainWindow window(platform->context());
+        QString clockWhileOpen;
+        closeAboutWhenShown([&] { clockWhileOpen = window.findChild<QLabel*>("Label2")->text(); });
+        window.startUp();
+        QCOMPARE(clockWhileOpen, QString("00:00:00")); // no tick yet
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(window.findChild<QLineEdit*>(QString("txtImpostallarme(%1)").arg(i))->text(), QString("00"));
+        for (const char* name : {"cmdCodifica", "cmdDecodifica", "cmdView"})
+            QVERIFY2(!window.findChild<QPushButton*>(name)->isEnabled(), name);
+        QCOMPARE(window.findChild<QPlainTextEdit*>("txtFile")->toPlainText(), QString());
+        QVERIFY(window.findChild<QPlainTextEdit*>("txtNomeSuono")->toPlainText().endsWith("/Campanel.wav"));
+    }
+
+    void clockShowsEachTick()
+    {
+        MainWindow window(platform->context());
+        platform->clock.current = QDateTime(QDate(2026, 12, 13), QTime(7, 5, 9));
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel*>("Label2")->text(), QString("07:05:09"), 3000);
     }
 
     void contentsOpensTheProgramsHelp()
