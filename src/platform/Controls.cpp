@@ -42,6 +42,15 @@ QFont serif(double points, bool bold, bool italic)
 
 namespace Controls {
 
+namespace {
+// Text colours apply to enabled controls only, so that a disabled control still looks disabled.
+void setTextColor(QPalette& pal, QPalette::ColorRole role, const QColor& color)
+{
+    pal.setColor(QPalette::Active, role, color);
+    pal.setColor(QPalette::Inactive, role, color);
+}
+} // namespace
+
 void place(QWidget* widget, const QString& name, int left, int top, int width, int height)
 {
     widget->setObjectName(name);
@@ -64,9 +73,9 @@ void setBackground(QWidget* widget, const QColor& color)
 void setForeground(QWidget* widget, const QColor& color)
 {
     QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    pal.setColor(QPalette::ButtonText, color);
+    setTextColor(pal, QPalette::WindowText, color);
+    setTextColor(pal, QPalette::Text, color);
+    setTextColor(pal, QPalette::ButtonText, color);
     widget->setPalette(pal);
 }
 
@@ -78,7 +87,7 @@ void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int
     box->setFont(Fonts::small());
     // The caption takes the colour; the children get their own palette back.
     QPalette pal = box->palette();
-    pal.setColor(QPalette::WindowText, captionColor);
+    setTextColor(pal, QPalette::WindowText, captionColor);
     box->setPalette(pal);
 }
 
@@ -105,7 +114,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& caption, int 
     auto* l = new QLabel(caption, parent);
     l->setFont(Fonts::small());
     QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
+    setTextColor(pal, QPalette::WindowText, Qt::black);
     l->setPalette(pal);
     place(l, name, left, top, width, height);
     if (width <= 0 || height <= 0)
@@ -119,7 +128,7 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     auto* b = new QPushButton(caption, parent);
     b->setFont(Fonts::small());
     QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, Qt::black);
+    setTextColor(pal, QPalette::ButtonText, Qt::black);
     b->setPalette(pal);
     place(b, name, left, top, width, height);
     b->setFocusPolicy(Qt::TabFocus);
@@ -138,7 +147,7 @@ QLineEdit* textBox(QWidget* parent, const QString& name, int left, int top, int 
     auto* t = new QLineEdit(parent);
     t->setFont(Fonts::small());
     QPalette pal = t->palette();
-    pal.setColor(QPalette::Text, Qt::black);
+    setTextColor(pal, QPalette::Text, Qt::black);
     t->setPalette(pal);
     place(t, name, left, top, width, height);
     return t;
@@ -149,7 +158,7 @@ QPlainTextEdit* pathBox(QWidget* parent, const QString& name, int left, int top,
     auto* t = new QPlainTextEdit(parent);
     t->setFont(Fonts::small());
     QPalette pal = t->palette();
-    pal.setColor(QPalette::Text, Qt::black);
+    setTextColor(pal, QPalette::Text, Qt::black);
     t->setPalette(pal);
     place(t, name, left, top, width, height);
     t->setReadOnly(true);
