@@ -47,6 +47,64 @@ inline bool writeToneWav(const QString& path, int ms, int rate = 22050, double h
     return out.status() == QDataStream::Ok;
 }
 
+// Writes an AVI file with an uncompressed 32 x 24 picture changing colour ten times a second
+// and a 16-bit mono tone as its sound, `ms` long.
+inline bool writeToneAvi(const QString& path, int ms)
+{
+    constexpr int fps = 10, w = 32, h = 24, rate = 22050;
+    const int frames = qMax(1, ms * fps / 1000);
+    const int frameBytes = w * h * 3, slice = rate / fps;
+    QByteArray out;
+    const auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto u16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto chunk = [&](const char* id, const QByteArray& data) {
+        QByteArray c = QByteArray(id, 4) + u32(quint32(data.size())) + data;
+        if (data.size() % 2)
+            c.append('\0');
+        return c;
+    };
+    const auto list = [&](const char* type, const QByteArray& data) {
+        return QByteArray("LIST") + u32(quint32(data.size() + 4)) + QByteArray(type, 4) + data;
+    };
+    const auto rect = u16(0) + u16(0) + u16(w) + u16(h);
+    const QByteArray avih = u32(1000000 / fps) + u32((frameBytes + slice * 2) * fps) + u32(0) + u32(0x10)
+        + u32(frames) + u32(0) + u32(2) + u32(frameBytes) + u32(w) + u32(h) + QByteArray(16, '\0');
+    const QByteArray vids = QByteArray("vidsDIB ") + u32(0) + u16(0) + u16(0) + u32(0) + u32(1) + u32(fps) + u32(0)
+        + u32(frames) + u32(frameBytes) + u32(0xFFFFFFFF) + u32(0) + rect;
+    const QByteArray bitmap = u32(40) + u32(w) + u32(h) + u16(1) + u16(24) + u32(0) + u32(frameBytes) + u32(0)
+        + u32(0) + u32(0) + u32(0);
+    const QByteArray auds = QByteArray("auds") + u32(0) + u32(0) + u16(0) + u16(0) + u32(0) + u32(2) + u32(rate * 2)
+        + u32(0) + u32(quint32(frames * slice)) + u32(slice * 2) + u32(0xFFFFFFFF) + u32(2) + rect;
+    const QByteArray pcm = u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) + u16(16);
+    const QByteArray hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", vids) + chunk("strf", bitmap))
+                                             + list("strl", chunk("strh", auds) + chunk("strf", pcm)));
+    QByteArray movi, index;
+    for (int f = 0; f < frames; ++f) {
+        QByteArray picture(frameBytes, char(f * 25));
+        QByteArray sound;
+        for (int i = 0; i < slice; ++i) {
+            const auto v = qint16(std::lround(16000.0 * std::sin(2 * M_PI * 440.0 * (f * slice + i) / rate)));
+            sound += u16(quint16(v));
+        }
+        for (auto [id, data] : {std::pair{"00db", picture}, std::pair{"01wb", sound}}) {
+            index += QByteArray(id, 4) + u32(0x10) + u32(quint32(movi.size() + 4)) + u32(quint32(data.size()));
+            movi += chunk(id, data);
+        }
+    }
+    const QByteArray body = QByteArray("AVI ") + hdrl + list("movi", movi) + chunk("idx1", index);
+    out = QByteArray("RIFF") + u32(quint32(body.size())) + body;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
 inline QByteArray noise(int size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 
 using SoundCheck::Burst;
 using SoundCheck::SinkRecorder;
@@ -122,6 +125,33 @@ private slots:
         QTest::qWait(300);
         const QList<Burst> bursts = rec.stop();
         QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs < 1500, qPrintable(SoundCheck::describe(bursts)));
+    }
+
+    void videoPlaysInAWindowOfItsOwn()
+    {
+        const QString avi = path("clip.avi");
+        QVERIFY(SoundCheck::writeToneAvi(avi, 1500));
+        SinkRecorder rec(path("video.raw"));
+        QVERIFY(rec.start());
+        MMControl mci;
+        QSignalSpy done(&mci, &MMControl::done);
+        const auto videoWindow = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QVideoWidget"))
+                    return w;
+            return static_cast<QWidget*>(nullptr);
+        };
+        send(mci, avi, {"Open", "Play"});
+        QVERIFY(videoWindow() && videoWindow()->isVisible());
+        // Pictures reach the window while it plays.
+        QTRY_VERIFY(qobject_cast<QVideoWidget*>(videoWindow())->videoSink()->videoFrame().isValid());
+        QCOMPARE(qobject_cast<QVideoWidget*>(videoWindow())->videoSink()->videoSize(), QSize(32, 24));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Successful));
+        QVERIFY(!videoWindow()->isVisible());
+        mci.setCommand("Close");
+        const QList<Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 1 && near(bursts[0].lengthMs, 1500), qPrintable(SoundCheck::describe(bursts)));
     }
 
     void unplayableFilesPlayNothing_data()
