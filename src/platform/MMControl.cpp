@@ -158,6 +158,8 @@ private:
     {
         touch();
         m_state = State::Playing;
+        m_playing.start();
+        m_replayed = false;
         m_watchdog->start();
         if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
             m_player->setPosition(0);
@@ -187,6 +189,14 @@ private:
         case QMediaPlayer::EndOfMedia:
             if (m_state != State::Playing)
                 return;
+            if (!m_replayed && m_player->duration() > 0 && m_playing.elapsed() < m_player->duration() - 250) {
+                // Now and then the media framework reports the end of the previous play again
+                // just as a new one starts, and the new one stops there: start it once more.
+                m_replayed = true;
+                m_player->setPosition(0);
+                m_player->play();
+                return;
+            }
             m_player->stop();
             m_state = State::Ready;
             m_watchdog->stop();
@@ -235,6 +245,8 @@ private:
     QTimer* m_watchdog = nullptr;
     State m_state = State::Closed;
     bool m_playWhenLoaded = false;
+    QElapsedTimer m_playing;
+    bool m_replayed = false;
     Finish m_onLoaded;
     Finish m_onPlayed;
 };
