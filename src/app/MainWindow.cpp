@@ -64,6 +64,8 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
 
     m_timer1 = new SecondTicker(m_platform.clock, this);
     connect(m_timer1, &SecondTicker::tick, this, &MainWindow::Timer1_Timer);
+    // The continuous alarm stops the clock's timer while it rings.
+    connect(m_alarm, &AlarmFrame::timer1Enabled, m_timer1, &SecondTicker::setEnabled);
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -160,6 +162,8 @@ void MainWindow::CentraAbout(QWidget* window) const
 void MainWindow::Timer1_Timer(const QDateTime& now)
 {
     const QString nowText = now.toString(QStringLiteral("hh:mm:ss"));
+    // Rings when this is the alarm second; returns when the ringing is over.
+    m_alarm->checkAlarm(nowText, m_timeSettings->alarmTimeText());
     m_timeSettings->showClock(nowText);
 }
 
