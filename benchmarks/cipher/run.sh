@@ -23,9 +23,12 @@ set -o pipefail
 cp "$file" "$work/original"
 
 # Runs a command; prints "seconds peak-KiB", then whatever the command printed (the
-# cipher tool: the seconds until the command returned).
+# cipher tool: the seconds until the command returned). Each starts with the disk
+# settled: the space freed by the command before (a discard on some mounts) and any
+# other pending writes would otherwise land on the timed one.
 measure() {
     local start end
+    sync
     start=$(date +%s.%N)
     /usr/bin/time -f '%M' -o "$work/rss" "$@" > "$work/out"
     end=$(date +%s.%N)
