@@ -1,0 +1,160 @@
+// bench_alarm_latency [rounds] [sound.wav]: sets the alarm a couple of seconds ahead of the real
+// clock (only read), lets the clock's ticker ring it, and measures at the sound server's sink
+// monitor how long after the alarm second's boundary the sound begins; then again, round after
+// round (10 unless told). Prints each round and the median and maximum. Needs a sound server whose
+// default sink is PRAVENTO_TEST_SINK (run.sh starts a private one).
+#include "clock/AlarmFrame.h"
+#include "clock/SecondTicker.h"
+#include "platform/LinuxPlatform.h"
+#include "platform/SystemClock.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int Rate = 48000;
+constexpr int Loud = 1000; // of 32767: well above the null sink's silence (exact zeros)
+
+// Reads the sink monitor on its own thread and notes when sound first arrives after a mark.
+class Listener
+{
+public:
+    explicit Listener(const QString& sink)
+    {
+        const QByteArray command = "exec parec -d " + sink.toLocal8Bit()
+            + ".monitor --format=s16le --rate=48000 --channels=1 --latency-msec=5";
+        m_pipe = popen(command.constData(), "r");
+        if (m_pipe)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~Listener()
+    {
+        m_stop = true;
+        if (m_pipe)
+            pclose(m_pipe); // ends parec; the reader's fread returns
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool ok() const { return m_pipe != nullptr; }
+
+    // Looks for sound from `ms` (wall clock) on.
+    void listenFrom(qint64 ms)
+    {
+        std::lock_guard lock(m_mutex);
+        m_from = ms;
+        m_onset = -1;
+    }
+    qint64 onset() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_onset;
+    }
+
+private:
+    void run()
+    {
+        qint16 chunk[240]; // 5 ms
+        while (!m_stop) {
+            const size_t n = fread(chunk, sizeof(qint16), std::size(chunk), m_pipe);
+            if (n == 0)
+                return;
+            const qint64 readAt = QDateTime::currentMSecsSinceEpoch();
+            std::lock_guard lock(m_mutex);
+            if (m_from < 0 || m_onset >= 0 || readAt < m_from)
+                continue;
+            for (size_t i = 0; i < n; ++i) {
+                if (std::abs(int(chunk[i])) > Loud) {
+                    // The sample reached the monitor this long before the read returned.
+                    m_onset = readAt - qint64(n - i) * 1000 / Rate;
+                    break;
+                }
+            }
+        }
+    }
+
+    FILE* m_pipe = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    qint64 m_from = -1;
+    qint64 m_onset = -1;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10;
+    const QString sound = argc > 2 ? QString::fromLocal8Bit(argv[2]) : AlarmFrame::defaultSoundPath(QDir::currentPath());
+    const QString sink = qEnvironmentVariable("PRAVENTO_TEST_SINK", "null");
+
+    Listener listener(sink);
+    if (!listener.ok()) {
+        std::fprintf(stderr, "cannot record %s.monitor\n", qPrintable(sink));
+        return 1;
+    }
+
+    LinuxPlatform platform;
+    QWidget window;
+    AlarmFrame alarm(platform.context(), &window);
+    alarm.prepareDevice();
+    alarm.setSoundPath(sound);
+    alarm.findChild<QRadioButton*>("OptAlarm(1)")->click();
+    SystemClock* clock = platform.context().clock;
+    std::printf("sound %s, sink %s.monitor\n", qPrintable(sound), qPrintable(sink));
+
+    QList<qint64> latencies;
+    QString fields;
+    qint64 boundary = 0;
+    const auto setNext = [&] {
+        const QDateTime at = clock->now().addSecs(2);
+        fields = at.time().toString("H:m:s");
+        boundary = at.toMSecsSinceEpoch() / 1000 * 1000;
+        listener.listenFrom(boundary - 200); // the tail of the previous ring is over by then
+    };
+    setNext();
+
+    SecondTicker timer1(clock);
+    QObject::connect(&timer1, &SecondTicker::tick, [&](const QDateTime& now) {
+        const qint64 tickLate = now.toMSecsSinceEpoch() - boundary;
+        const bool due = now.toString("hh:mm:ss") == AlarmFrame::alarmTimeText(fields);
+        alarm.checkAlarm(now.toString("hh:mm:ss"), fields);
+        if (!due)
+            return;
+        const qint64 onset = listener.onset();
+        if (onset < 0) {
+            std::printf("round %lld: no sound heard\n", static_cast<long long>(latencies.size() + 1));
+        } else {
+            latencies << onset - boundary;
+            std::printf("round %lld: tick %lld ms after the second, sound %lld ms after it\n",
+                        static_cast<long long>(latencies.size()), static_cast<long long>(tickLate),
+                        static_cast<long long>(onset - boundary));
+        }
+        if (latencies.size() >= rounds)
+            app.quit();
+        else
+            setNext();
+    });
+    app.exec();
+
+    if (latencies.isEmpty())
+        return 1;
+    QList<qint64> sorted = latencies;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("alarm second to sound at the sink monitor, %lld rounds: median %lld ms, max %lld ms "
+                "(first round %lld ms)\n",
+                static_cast<long long>(sorted.size()), static_cast<long long>(sorted[sorted.size() / 2]),
+                static_cast<long long>(sorted.last()), static_cast<long long>(latencies.first()));
+    return 0;
+}
