@@ -1,7 +1,9 @@
 // bench_cipher_file encode|decode <path> <password>: one command on one file, as the
-// frame runs it.
+// frame runs it. Prints the seconds until the command returned, which is what the user
+// waits for; the whole run also holds start-up and exit.
 #include "cipher/EncodedFile.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -11,8 +13,11 @@ int main(int argc, char** argv)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[2]);
     const QByteArray password(argv[3]);
+    const auto start = std::chrono::steady_clock::now();
     const EncodedFile::Outcome outcome = std::strcmp(argv[1], "encode") == 0 ? EncodedFile::Codifica(path, password)
                                                                              : EncodedFile::Decodifica(path, password);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f\n", took.count());
     if (!outcome.ok)
         std::fprintf(stderr, "%s\n", outcome.message.toLocal8Bit().constData());
     return outcome.ok ? 0 : 1;

@@ -22,13 +22,17 @@ head -c $((size_mib * 1024 * 1024 * 3 / 4 + 4096)) /dev/urandom | base64 -w 76 |
 set -o pipefail
 cp "$file" "$work/original"
 
-# Runs a command; prints "seconds peak-KiB".
+# Runs a command; prints "seconds peak-KiB", then whatever the command printed (the
+# cipher tool: the seconds until the command returned). Each starts with the disk
+# settled: the space freed by the command before (a discard on some mounts) and any
+# other pending writes would otherwise land on the timed one.
 measure() {
     local start end
+    sync
     start=$(date +%s.%N)
-    /usr/bin/time -f '%M' -o "$work/rss" "$@"
+    /usr/bin/time -f '%M' -o "$work/rss" "$@" > "$work/out"
     end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc -l) $(cat "$work/rss")"
+    echo "$(echo "$end - $start" | bc -l) $(cat "$work/rss") $(cat "$work/out")"
 }
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
@@ -51,13 +55,19 @@ enc_s=$(cut -d' ' -f1 "$work/enc" | median)
 dec_s=$(cut -d' ' -f1 "$work/dec" | median)
 enc_kib=$(cut -d' ' -f2 "$work/enc" | sort -g | tail -1)
 dec_kib=$(cut -d' ' -f2 "$work/dec" | sort -g | tail -1)
+enc_cmd=$(cut -d' ' -f3 "$work/enc" | median)
+dec_cmd=$(cut -d' ' -f3 "$work/dec" | median)
 printf 'file: %d MiB text, median of %d rounds\n' "$size_mib" "$rounds"
 printf 'cat file > copy  %6.3f s\n' "$cat_s"
 printf '  (then sync      %6.3f s, for reference)\n' "$catsync_s"
-printf 'encode           %6.3f s  ratio %.2f  peak %.1f MiB\n' "$enc_s" "$(echo "$enc_s / $cat_s" | bc -l)" \
-    "$(echo "$enc_kib / 1024" | bc -l)"
-printf 'decode           %6.3f s  ratio %.2f  peak %.1f MiB\n' "$dec_s" "$(echo "$dec_s / $cat_s" | bc -l)" \
-    "$(echo "$dec_kib / 1024" | bc -l)"
+# The whole run of each command, as a ratio to cat and to cat then sync, and the time
+# until the command returned (the old file's space is freed after that).
+row() {
+    printf '%-16s %6.3f s  ratio %.2f (to cat+sync %.2f)  returns after %.3f s  peak %.1f MiB\n' "$1" "$2" \
+        "$(echo "$2 / $cat_s" | bc -l)" "$(echo "$2 / $catsync_s" | bc -l)" "$3" "$(echo "$4 / 1024" | bc -l)"
+}
+row encode "$enc_s" "$enc_cmd" "$enc_kib"
+row decode "$dec_s" "$dec_cmd" "$dec_kib"
 
 if [[ -x $viewer ]]; then
     head -c $((20 * 1024 * 1024)) "$file" > "$work/vista.txt"

@@ -1,5 +1,5 @@
-// Builds and shows the real main window with the real platform, and either quits once it
-// is painted (start-up time) or keeps running for the given number of seconds and prints
+// Builds and shows the real main window with the real platform, and either ends as soon
+// as it is painted (start-up time) or keeps running for the given number of seconds and prints
 // the processor time used (idle cost of the clock and the other timers).
 #include "app/MainWindow.h"
 #include "platform/LinuxPlatform.h"
@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 
 namespace {
@@ -29,7 +30,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, qApp, &QApplication::quit);
+            QTimer::singleShot(0, [] { std::_Exit(0); }); // start-up only, no tear-down
         return false;
     }
 };

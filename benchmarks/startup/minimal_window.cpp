@@ -1,18 +1,25 @@
-// The yardstick: a Qt Widgets program that shows one empty window and quits once it is painted.
+// The yardstick: a Qt Widgets program that shows one empty window and ends as soon as it is
+// painted (without tearing down: start-up is what is measured).
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdlib>
 
 class Window : public QWidget
 {
 protected:
-    void paintEvent(QPaintEvent*) override { QTimer::singleShot(0, qApp, &QApplication::quit); }
+    void paintEvent(QPaintEvent*) override { QTimer::singleShot(0, [] { std::_Exit(0); }); }
 };
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     Window window;
+    // With --label the window shows one line of text, so the font set-up is paid too.
+    if (argc > 1 && QByteArray(argv[1]) == "--label")
+        (new QLabel(QStringLiteral("Ora di sistema"), &window))->move(10, 10);
     window.resize(391, 375);
     window.show();
     return QApplication::exec();

@@ -3,20 +3,21 @@
 #include "addressbook/AddressBookFrame.h"
 #include "app/AboutWindow.h"
 #include "app/MainHints.h"
+#include "app/TabControl.h"
 #include "calendar/SystemDateFrame.h"
 #include "cipher/CipherFrame.h"
+#include "clock/AlarmFrame.h"
+#include "clock/SecondTicker.h"
+#include "clock/TimeSettingsFrame.h"
 #include "media/MediaFrame.h"
 #include "sysinfo/DiskSpaceFrame.h"
 #include "sysinfo/SysInfoFrame.h"
 #include "wallpaper/WallpaperFrame.h"
-#include "app/TabControl.h"
-#include "clock/AlarmFrame.h"
-#include "clock/SecondTicker.h"
-#include "clock/TimeSettingsFrame.h"
 #include "platform/Controls.h"
 #include "platform/CurrentDirectory.h"
 #include "platform/HelpViewer.h"
 #include "platform/HintLine.h"
+#include "platform/Pictures.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/Twips.h"
 #include "platform/WindowPlacement.h"
@@ -27,26 +28,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSvgRenderer>
-#include <QPainter>
 
 const QString MainWindow::Caption = QStringLiteral("Pravento 1.0");
-
-namespace {
-
-QPixmap picture(const QString& name, const QSize& size)
-{
-    QSvgRenderer renderer(QStringLiteral(":/pictures/") + name);
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    return pixmap;
-}
-
-} // namespace
 
 MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -140,9 +123,7 @@ void MainWindow::buildUtilityTab(QWidget* page)
     new MediaFrame(m_platform, page);
     m_cipher = new CipherFrame(m_platform, page);
 
-    auto* img3 = new QLabel(page);
-    Controls::place(img3, QStringLiteral("Img3"), 3828, 2568, 744, 744);
-    img3->setPixmap(picture(QStringLiteral("img3.svg"), img3->size()));
+    Pictures::image(page, QStringLiteral("Img3"), QStringLiteral(":/pictures/img3.svg"), 3828, 2568, 744, 744);
 
     QLabel* farewell = Controls::label(page, QStringLiteral("Label8"), QStringLiteral("Arrivederci a presto !"), 3228,
                                        3720, 2232, 240);

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +97,22 @@ public:
     }
 
     qint64 size() const { return m_size; }
+
+    // Once the file has been replaced, this descriptor holds the last reference to the
+    // old content, and closing it frees that content's space on the disk: a tenth of a
+    // second for a large file. Nothing depends on it any more, so the command does not
+    // wait for it.
+    void closeInBackground()
+    {
+        if (m_fd < 0)
+            return;
+        try {
+            std::thread([fd = m_fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(m_fd);
+        }
+        m_fd = -1;
+    }
 
 private:
     int m_fd = -1;
@@ -235,10 +253,13 @@ Outcome Codifica(const QString& path, QByteArrayView password)
     Source source;
     if (const int error = source.open(path))
         return failure(QStringLiteral("Impossibile aprire il file"), path, openReason(error));
-    return replaceFile(path, [&](auto& write) {
+    const Outcome outcome = replaceFile(path, [&](auto& write) {
         const QByteArray header = Marker.toByteArray() + ImprontaPassword(password) + "\r\n";
         return cipherRest(source, path, password, write, header);
     });
+    if (outcome.ok)
+        source.closeInBackground();
+    return outcome;
 }
 
 Outcome Decodifica(const QString& path, QByteArrayView password)
@@ -263,7 +284,10 @@ Outcome Decodifica(const QString& path, QByteArrayView password)
                                       "questa password.")
                                .arg(quoted(path)) +
                            Unchanged};
-    return replaceFile(path, [&](auto& write) { return cipherRest(source, path, password, write); });
+    const Outcome outcome = replaceFile(path, [&](auto& write) { return cipherRest(source, path, password, write); });
+    if (outcome.ok)
+        source.closeInBackground();
+    return outcome;
 }
 
 Outcome readWhole(const QString& path, QByteArray& content)

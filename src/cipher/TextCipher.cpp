@@ -2,6 +2,13 @@
 
 #include <array>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PV_CIPHER_AVX2 1
+#include <immintrin.h>
+#else
+#define PV_CIPHER_AVX2 0
+#endif
+
 using namespace CipherConstants;
 
 namespace {
@@ -42,6 +49,69 @@ std::int32_t jumpAhead(std::int32_t state, std::uint64_t steps, std::int32_t a, 
     }
     return static_cast<std::int32_t>((accA * static_cast<std::uint32_t>(state) + accC) & GeneratorMask);
 }
+
+#if PV_CIPHER_AVX2
+// 0xFF where low <= byte <= high, else 0.
+__attribute__((target("avx2"))) inline __m256i inRange(__m256i v, char low, char high)
+{
+    const __m256i offset = _mm256_sub_epi8(v, _mm256_set1_epi8(low));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(char(high - low))), offset);
+}
+
+// The cipher pass 32 bytes at a time: each byte's place in the 64 cycle is the count of
+// alphabet bytes before it, found by a prefix sum, so no byte waits for the one before.
+// `size` is a multiple of 32; returns the number of alphabet bytes.
+__attribute__((target("avx2"))) std::uint64_t cipherWide(std::uint8_t* bytes, qsizetype size,
+                                                         const std::array<std::uint8_t, 64>& xorValues)
+{
+    __m256i quarters[4];
+    for (int q = 0; q < 4; ++q)
+        quarters[q] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(xorValues.data() + 16 * q)));
+    const __m256i one = _mm256_set1_epi8(1), sixtyThree = _mm256_set1_epi8(63);
+    std::uint64_t count = 0;
+    for (qsizetype i = 0; i < size; i += 32) {
+        auto* at = reinterpret_cast<__m256i*>(bytes + i);
+        const __m256i v = _mm256_loadu_si256(at);
+        const __m256i digit = inRange(v, '0', '9'), upper = inRange(v, '?', 'Z'), lower = inRange(v, 'a', 'z');
+        const __m256i alphabet = _mm256_or_si256(digit, _mm256_or_si256(upper, lower));
+        const __m256i base = _mm256_or_si256(_mm256_and_si256(digit, _mm256_set1_epi8(48)),
+                                             _mm256_or_si256(_mm256_and_si256(upper, _mm256_set1_epi8(53)),
+                                                             _mm256_and_si256(lower, _mm256_set1_epi8(59))));
+        const __m256i index = _mm256_sub_epi8(v, base);
+
+        // Alphabet bytes up to and including each byte, within each 16-byte lane, then
+        // carried from the low lane into the high one.
+        const __m256i ones = _mm256_and_si256(alphabet, one);
+        __m256i sum = _mm256_add_epi8(ones, _mm256_slli_si256(ones, 1));
+        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 2));
+        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 4));
+        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 8));
+        const __m256i lowTotal = _mm256_shuffle_epi8(sum, _mm256_set1_epi8(15));
+        sum = _mm256_add_epi8(sum, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+        const __m256i place = _mm256_and_si256(
+            _mm256_add_epi8(_mm256_sub_epi8(sum, one), _mm256_set1_epi8(char(count & 63))), sixtyThree);
+
+        // The keystream value at each place: one 16-entry lookup per quarter of the cycle,
+        // chosen by the place's bits 4 and 5.
+        const __m256i bit4 = _mm256_slli_epi16(place, 3), bit5 = _mm256_slli_epi16(place, 2);
+        const __m256i firstHalf = _mm256_blendv_epi8(_mm256_shuffle_epi8(quarters[0], place),
+                                                     _mm256_shuffle_epi8(quarters[1], place), bit4);
+        const __m256i secondHalf = _mm256_blendv_epi8(_mm256_shuffle_epi8(quarters[2], place),
+                                                      _mm256_shuffle_epi8(quarters[3], place), bit4);
+        const __m256i mixed = _mm256_xor_si256(index, _mm256_blendv_epi8(firstHalf, secondHalf, bit5));
+
+        // Back from index to byte: 0-9 digits, 10-37 '?' to 'Z', 38-63 small letters.
+        const __m256i symbol = _mm256_add_epi8(
+            _mm256_add_epi8(mixed, _mm256_set1_epi8(48)),
+            _mm256_add_epi8(_mm256_and_si256(_mm256_cmpgt_epi8(mixed, _mm256_set1_epi8(9)), _mm256_set1_epi8(5)),
+                            _mm256_and_si256(_mm256_cmpgt_epi8(mixed, _mm256_set1_epi8(37)), _mm256_set1_epi8(6))));
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(v, symbol, alphabet));
+        count += unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(alphabet))));
+    }
+    return count;
+}
+#endif
 
 std::int32_t mod(std::int64_t v, std::int32_t m)
 {
@@ -140,7 +210,16 @@ void TextCipher::CifraTesto(char* data, qsizetype size, std::optional<std::int32
     auto* bytes = reinterpret_cast<std::uint8_t*>(data);
     std::uint32_t place = 0; // place in the cycle, times 256
     std::uint64_t steps = 0; // times 256
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype i = 0;
+#if PV_CIPHER_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        const std::uint64_t done = cipherWide(bytes, size & ~qsizetype(31), xorValues);
+        i = size & ~qsizetype(31);
+        steps = done << 8;
+        place = std::uint32_t(done & 63) << 8;
+    }
+#endif
+    for (; i < size; ++i) {
         const std::uint8_t b = bytes[i];
         bytes[i] = table[place + b];
         steps += advance[b];

@@ -266,6 +266,8 @@ bool isWaveFile(const QString& path)
 // control's thread without any event being handled on it while the sound goes on.
 class MMControl::SoundThread
 {
+    static constexpr int PrepareDelayMs = 1500;
+
 public:
     SoundThread()
     {
@@ -275,8 +277,11 @@ public:
         QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread.setObjectName(QStringLiteral("MMControl sound"));
         m_thread.start();
-        // Meet the sound server now, so that the first play starts without that delay.
-        post([](SoundWorker* w) { w->prepare(); });
+        // Meet the sound server soon, so that the first play starts without that delay, but
+        // not while the program's windows are still being built: loading the media framework
+        // would slow the start-up down.
+        SoundWorker* w = m_worker;
+        QTimer::singleShot(PrepareDelayMs, w, [w] { w->prepare(); });
     }
 
     ~SoundThread()

@@ -21,6 +21,11 @@ QByteArray encodedForm(const QByteArray& plain, QByteArrayView password)
     return "[Secret]" + ImprontaPassword(password) + "\r\n" + body;
 }
 
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
 } // namespace
 
 class TestEncodedFile : public QObject
@@ -115,6 +120,7 @@ private slots:
     void encodeThenDecode()
     {
         QFETCH(QByteArray, plain);
+        const int descriptors = openDescriptors();
         const QString p = path("roundtrip.txt");
         QVERIFY(writeFile(p, plain));
         QVERIFY(QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
@@ -130,6 +136,7 @@ private slots:
         QCOMPARE(readFile(p), plain);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter("roundtrip"),
                  QStringList{"roundtrip.txt"}); // no temporary file left behind
+        QTRY_COMPARE(openDescriptors(), descriptors); // the replaced files are let go
     }
 
     // Only the digest is checked: a damaged line end or content passes through the cipher.

@@ -29,6 +29,17 @@ QByteArray allBytes()
     return bytes;
 }
 
+// Mostly alphabet bytes, as in a text, with blanks and line ends among them.
+QByteArray textLines(qsizetype size, quint32 seed)
+{
+    static constexpr char Signs[] = "0123456789?@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz   .,\r\n";
+    QRandomGenerator random(seed);
+    QByteArray text(size, Qt::Uninitialized);
+    for (char& ch : text)
+        ch = Signs[random.bounded(int(sizeof Signs - 1))];
+    return text;
+}
+
 QByteArray enciphered(QByteArray text, QByteArrayView password)
 {
     TextCipher cipher;
@@ -94,6 +105,7 @@ private slots:
         QTest::newRow("every byte, long password") << allBytes().repeated(5) << QByteArray(300, '\xfe');
         QTest::newRow("random megabyte") << randomBytes(1 << 20, 7) << QByteArray("password123");
         QTest::newRow("empty password") << allBytes() << QByteArray();
+        QTest::newRow("text lines, odd length") << textLines(100003, 5) << QByteArray("segreto");
     }
     // Same length, every byte outside the alphabet in its place, alphabet onto alphabet,
     // the text back after a second pass, and the same bytes as the step-by-step pass.
