@@ -117,8 +117,10 @@ int main(int argc, char* argv[])
     QList<qint64> latencies;
     QString fields;
     qint64 boundary = 0;
+    // The first alarm comes a few seconds after start, when a running program has met the sound
+    // server (the device does so shortly after start-up); then one every two or three seconds.
     const auto setNext = [&] {
-        const QDateTime at = clock->now().addSecs(2);
+        const QDateTime at = clock->now().addSecs(latencies.isEmpty() ? 5 : 2);
         fields = at.time().toString("H:m:s");
         boundary = at.toMSecsSinceEpoch() / 1000 * 1000;
         listener.listenFrom(boundary - 200); // the tail of the previous ring is over by then
