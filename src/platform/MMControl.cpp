@@ -1,11 +1,14 @@
 #include "platform/MMControl.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QAudioSink>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QThread>
@@ -15,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -69,6 +73,79 @@ private:
 
 using Finish = std::function<void(int)>;
 
+// The samples of a plain PCM wave file, ready for an audio sink.
+struct PcmSound
+{
+    QAudioFormat format;
+    QByteArray samples;
+    qint64 durationMs() const { return format.durationForBytes(qint32(samples.size())) / 1000; }
+};
+
+quint32 le32(const char* p)
+{
+    const auto* b = reinterpret_cast<const uchar*>(p);
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+}
+quint16 le16(const char* p)
+{
+    const auto* b = reinterpret_cast<const uchar*>(p);
+    return quint16(b[0] | b[1] << 8);
+}
+
+// Reads a wave file that holds plain PCM (8 or 16 bits, mono or stereo). Anything else, or a
+// header that does not hold together, gives false and is left to the media player. A data
+// chunk cut short by the end of the file plays the whole frames that are there.
+bool readPcmWave(const QString& path, PcmSound& out)
+{
+    QFile file(path);
+    // Alarm sounds are short; a file this large is not one to hold in memory here.
+    constexpr qint64 Largest = 64 * 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > Largest)
+        return false;
+    const QByteArray all = file.readAll();
+    const qsizetype size = all.size();
+    const char* d = all.constData();
+    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
+        return false;
+    bool haveFormat = false;
+    int channels = 0, rate = 0, bits = 0, blockAlign = 0;
+    qsizetype at = 12;
+    while (size - at >= 8) {
+        const char* id = d + at;
+        const qint64 length = le32(d + at + 4);
+        const qsizetype body = at + 8;
+        const qint64 available = size - body;
+        if (std::memcmp(id, "fmt ", 4) == 0) {
+            if (length < 16 || available < 16)
+                return false;
+            if (le16(d + body) != 1) // not PCM
+                return false;
+            channels = le16(d + body + 2);
+            rate = int(le32(d + body + 4));
+            blockAlign = le16(d + body + 12);
+            bits = le16(d + body + 14);
+            if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) || rate < 4000 || rate > 192000
+                || blockAlign != channels * bits / 8)
+                return false;
+            haveFormat = true;
+        } else if (std::memcmp(id, "data", 4) == 0) {
+            if (!haveFormat)
+                return false;
+            const qint64 frames = std::min(length, available) / blockAlign;
+            if (frames == 0)
+                return false;
+            out.format.setSampleRate(rate);
+            out.format.setChannelCount(channels);
+            out.format.setSampleFormat(bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+            out.samples = all.mid(body, qsizetype(frames * blockAlign));
+            return true;
+        }
+        // Chunks are padded to an even length.
+        at = body + qsizetype(std::min<qint64>(length + (length & 1), available));
+    }
+    return false;
+}
+
 // Lives on the sound thread: one media player with its audio output, reused from file to file.
 class SoundWorker : public QObject
 {
@@ -91,6 +168,13 @@ public:
         m_watchdog = new QTimer(this);
         m_watchdog->setInterval(250);
         connect(m_watchdog, &QTimer::timeout, this, &SoundWorker::checkStall);
+        m_feeder = new QTimer(this);
+        m_feeder->setInterval(10);
+        m_feeder->setTimerType(Qt::PreciseTimer);
+        connect(m_feeder, &QTimer::timeout, this, &SoundWorker::feedPcm);
+        // Meets the sound server now rather than at the first play.
+        m_output->device();
+        QMediaDevices::defaultAudioOutput();
     }
 
     void open(const QString& path, const Finish& loaded)
@@ -100,6 +184,16 @@ public:
         touch();
         m_state = State::Loading;
         m_onLoaded = loaded;
+        // Plain PCM goes straight to an audio sink with a short buffer: the media player's
+        // own buffering would hold the start of the sound back for a good part of a second.
+        m_outputDevice = QMediaDevices::defaultAudioOutput();
+        m_usePcm = !m_outputDevice.isNull() && readPcmWave(path, m_pcm);
+        if (m_usePcm) {
+            m_state = State::Ready;
+            finishLoad(MMControl::Successful);
+            return;
+        }
+        m_pcm = {};
         m_watchdog->start();
         m_player->setSource(QUrl::fromLocalFile(path));
         statusChanged(m_player->mediaStatus());
@@ -135,11 +229,14 @@ public:
         m_playWhenLoaded = false;
         finishLoad(MMControl::Aborted);
         finishPlay(MMControl::Aborted);
-        if (m_state != State::Closed) {
+        stopPcm();
+        if (m_state != State::Closed && !m_usePcm) {
             m_player->stop();
             m_player->setSource(QUrl());
         }
         m_state = State::Closed;
+        m_usePcm = false;
+        m_pcm = {};
     }
 
 private:
@@ -161,6 +258,10 @@ private:
         m_playing.start();
         m_replayed = false;
         m_watchdog->start();
+        if (m_usePcm) {
+            startPcm();
+            return;
+        }
         if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
             m_player->setPosition(0);
         m_player->play();
@@ -210,11 +311,94 @@ private:
         }
     }
 
+    // The samples are pushed as the sink makes room, from a short timer: the sink's own pull
+    // mode waits for whole 20 ms periods and can stall short of the server's pre-buffer.
+    void startPcm()
+    {
+        stopPcm();
+        m_sink = new QAudioSink(m_outputDevice, m_pcm.format, this);
+        m_sink->setBufferSize(m_pcm.format.bytesForDuration(PcmBufferUs));
+        connect(m_sink, &QAudioSink::stateChanged, this, &SoundWorker::pcmStateChanged);
+        m_pcmOut = m_sink->start();
+        m_written = 0;
+        m_processed = -1;
+        if (!m_pcmOut || m_sink->error() != QAudio::NoError) {
+            failed();
+            return;
+        }
+        feedPcm();
+        if (m_sink)
+            m_feeder->start();
+    }
+
+    void feedPcm()
+    {
+        if (m_state != State::Playing || !m_sink)
+            return;
+        // A silent tail as long as the buffer follows the sound, so that the server starts
+        // playing even a very short sound and its last samples leave the buffer.
+        const qint64 tail = m_sink->bufferSize();
+        const qint64 total = m_pcm.samples.size() + tail;
+        while (m_written < total) {
+            const qint64 room = std::min<qint64>(m_sink->bytesFree(), total - m_written);
+            if (room <= 0)
+                break;
+            qint64 n;
+            if (m_written < m_pcm.samples.size()) {
+                n = m_pcmOut->write(m_pcm.samples.constData() + m_written,
+                                    std::min<qint64>(room, m_pcm.samples.size() - m_written));
+            } else {
+                const QByteArray silence(qsizetype(room), m_pcm.format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : 0);
+                n = m_pcmOut->write(silence);
+            }
+            if (n <= 0)
+                break;
+            m_written += n;
+            touch();
+        }
+        // The sound has ended when the server has played all of it, not just received it.
+        const qint64 soundUs = m_pcm.format.durationForBytes(qint32(m_pcm.samples.size()));
+        if (m_written >= m_pcm.samples.size()
+            && (m_sink->processedUSecs() >= soundUs || m_playing.elapsed() * 1000 > soundUs + 1000000))
+            pcmEnded();
+    }
+
+    void pcmStateChanged(QAudio::State state)
+    {
+        if (m_state == State::Playing && m_sink && state == QAudio::StoppedState
+            && m_sink->error() != QAudio::NoError)
+            failed();
+    }
+
+    void pcmEnded()
+    {
+        if (m_state != State::Playing)
+            return;
+        stopPcm();
+        m_state = State::Ready;
+        m_watchdog->stop();
+        finishPlay(MMControl::Successful);
+    }
+
+    void stopPcm()
+    {
+        if (m_feeder)
+            m_feeder->stop();
+        m_pcmOut = nullptr;
+        if (!m_sink)
+            return;
+        m_sink->disconnect(this);
+        m_sink->stop();
+        delete m_sink;
+        m_sink = nullptr;
+    }
+
     void failed()
     {
         if (m_state == State::Closed || m_state == State::Failed)
             return;
         m_watchdog->stop();
+        stopPcm();
         m_player->stop();
         m_state = State::Failed;
         m_playWhenLoaded = false;
@@ -224,6 +408,13 @@ private:
 
     void checkStall()
     {
+        if (m_sink && m_state == State::Playing) {
+            const qint64 processed = m_sink->processedUSecs();
+            if (processed != m_processed) {
+                m_processed = processed;
+                touch();
+            }
+        }
         if (steadyMs() - m_progress.load() > StallLimit)
             failed();
     }
@@ -243,6 +434,16 @@ private:
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_output = nullptr;
     QTimer* m_watchdog = nullptr;
+    // The plain PCM path: the samples, the sink playing them and the wait for the sound's end.
+    static constexpr int PcmBufferUs = 40000;
+    bool m_usePcm = false;
+    PcmSound m_pcm;
+    QAudioDevice m_outputDevice;
+    QAudioSink* m_sink = nullptr;
+    QIODevice* m_pcmOut = nullptr;
+    qint64 m_written = 0;
+    QTimer* m_feeder = nullptr;
+    qint64 m_processed = -1;
     State m_state = State::Closed;
     bool m_playWhenLoaded = false;
     QElapsedTimer m_playing;
