@@ -18,8 +18,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
@@ -78,7 +78,6 @@ struct PcmSound
 {
     QAudioFormat format;
     QByteArray samples;
-    qint64 durationMs() const { return format.durationForBytes(qint32(samples.size())) / 1000; }
 };
 
 quint32 le32(const char* p)

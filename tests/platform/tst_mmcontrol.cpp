@@ -154,6 +154,65 @@ private slots:
         QVERIFY2(bursts.size() == 1 && near(bursts[0].lengthMs, 1500), qPrintable(SoundCheck::describe(bursts)));
     }
 
+    // Wave files laid out in other ways than the tone files: other sample sizes, channels and
+    // rates, a chunk before the samples, and a data chunk cut short by the end of the file.
+    void pcmLayoutsPlayForTheirLength_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QByteArray>("extraChunk");
+        QTest::addColumn<int>("claimedMs");
+        QTest::addColumn<int>("heldMs");
+        QTest::newRow("8-bit stereo, 11025 Hz") << 11025 << 2 << 8 << QByteArray() << 600 << 600;
+        QTest::newRow("16-bit stereo, 44100 Hz, odd chunk first")
+            << 44100 << 2 << 16 << QByteArray("LIST\x03\0\0\0abc\0", 12) << 600 << 600;
+        QTest::newRow("data chunk cut short") << 22050 << 1 << 16 << QByteArray() << 1500 << 500;
+    }
+    void pcmLayoutsPlayForTheirLength()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, bits);
+        QFETCH(QByteArray, extraChunk);
+        QFETCH(int, claimedMs);
+        QFETCH(int, heldMs);
+        const int frameBytes = channels * bits / 8;
+        QByteArray samples;
+        for (qint64 i = 0; i < qint64(rate) * heldMs / 1000; ++i) {
+            const double v = 0.5 * std::sin(2 * M_PI * 440.0 * double(i) / rate);
+            for (int c = 0; c < channels; ++c) {
+                if (bits == 8) {
+                    samples.append(char(quint8(128 + std::lround(127 * v))));
+                } else {
+                    const auto s = qint16(std::lround(32767 * v));
+                    samples.append(char(s & 0xFF)).append(char((s >> 8) & 0xFF));
+                }
+            }
+        }
+        const auto le = [](quint32 v, int bytes) {
+            QByteArray b;
+            for (int i = 0; i < bytes; ++i)
+                b.append(char((v >> (8 * i)) & 0xFF));
+            return b;
+        };
+        const QByteArray fmt = QByteArray("fmt ") + le(16, 4) + le(1, 2) + le(channels, 2) + le(rate, 4)
+            + le(rate * frameBytes, 4) + le(frameBytes, 2) + le(bits, 2);
+        const quint32 claimed = quint32(qint64(rate) * claimedMs / 1000 * frameBytes);
+        const QByteArray body = QByteArray("WAVE") + fmt + extraChunk + "data" + le(claimed, 4) + samples;
+        const QString file = path(QString(QTest::currentDataTag()).replace(' ', '_') + ".wav");
+        QVERIFY(SoundCheck::makeFile(file, QByteArray("RIFF") + le(quint32(4 + fmt.size() + extraChunk.size() + 8 + claimed), 4) + body));
+
+        SinkRecorder rec(path("layout.raw"));
+        QVERIFY(rec.start());
+        MMControl mci;
+        mci.setWait(true);
+        mci.setNotify(false);
+        send(mci, file, {"Open", "Play", "Close"});
+        const QList<Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 1 && near(bursts[0].lengthMs, heldMs), qPrintable(SoundCheck::describe(bursts)));
+    }
+
     void unplayableFilesPlayNothing_data()
     {
         QFile f(tone(500));
