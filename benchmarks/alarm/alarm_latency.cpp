@@ -5,7 +5,7 @@
 // default sink is PRAVENTO_TEST_SINK (run.sh starts a private one).
 #include "clock/AlarmFrame.h"
 #include "clock/SecondTicker.h"
-#include "platform/LinuxPlatform.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/SystemClock.h"
 
 #include <QApplication>

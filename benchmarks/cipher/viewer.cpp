@@ -1,8 +1,8 @@
 // bench_cipher_viewer <path>: reads the file as "Visualizza" does, fills the viewer and
 // shows it; prints the milliseconds until it has been painted once.
 #include "cipher/EncodedFile.h"
-#include "cipher/ViewWindow.h"
-#include "platform/LinuxPlatform.h"
+#include "cipher/frmView.h"
+#include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     if (!EncodedFile::readWhole(path, content).ok)
         return 1;
     const QString text = EncodedFile::viewerText(std::move(content));
-    ViewWindow view(platform.context(), nullptr);
+    frmView view(platform.context(), nullptr);
     view.setText(text);
     view.setWindowTitle(QStringLiteral("Pravento - ") + path);
     view.show();

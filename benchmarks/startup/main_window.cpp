@@ -1,10 +1,10 @@
 // Builds and shows the real main window with the real platform, and either ends as soon
 // as it is painted (start-up time) or keeps running for the given number of seconds and prints
 // the processor time used (idle cost of the clock and the other timers).
-#include "app/MainWindow.h"
-#include "platform/LinuxPlatform.h"
+#include "app/frmTime1.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/ScreenMetrics.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -45,7 +45,7 @@ int main(int argc, char* argv[])
 
     LinuxPlatform platform;
     Twips::setPerPixel(platform.context().screen->twipsPerPixelX());
-    MainWindow window(platform.context());
+    frmTime1 window(platform.context());
     QuitOnPaint quitOnPaint;
     if (idleSeconds <= 0) {
         window.centralWidget()->installEventFilter(&quitOnPaint);

@@ -1,10 +1,10 @@
 // Writes a picture of each tab of the main window, as the user sees it after start-up,
 // into the folder given as the first argument.
-#include "app/MainWindow.h"
+#include "app/frmTime1.h"
 #include "app/TabControl.h"
-#include "platform/LinuxPlatform.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/ScreenMetrics.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
 
     LinuxPlatform platform;
     Twips::setPerPixel(platform.context().screen->twipsPerPixelX());
-    MainWindow window(platform.context());
+    frmTime1 window(platform.context());
     // The About window greets the user at start-up; close it as the user would.
     QTimer::singleShot(800, [] {
         if (QWidget* about = QApplication::activeModalWidget())

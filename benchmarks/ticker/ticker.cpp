@@ -3,7 +3,7 @@
 // for each: wall-clock seconds with no tick, seconds with two or more ticks, and how late the ticks
 // came after the second boundary (median, 99th percentile, max). The clock is only read.
 #include "clock/SecondTicker.h"
-#include "platform/LinuxSystemClock.h"
+#include "platform/linux/LinuxSystemClock.h"
 
 #include <QCoreApplication>
 #include <QMap>

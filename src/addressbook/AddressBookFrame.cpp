@@ -1,9 +1,9 @@
 #include "addressbook/AddressBookFrame.h"
 
 #include "addressbook/DataControl.h"
-#include "platform/Controls.h"
-#include "platform/Pictures.h"
-#include "platform/Twips.h"
+#include "ui/Controls.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "addressbook/DataControl.h"
 
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 
 #include <QLabel>
 #include <QToolButton>

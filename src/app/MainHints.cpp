@@ -1,6 +1,6 @@
 #include "app/MainHints.h"
 
-#include "platform/HintLine.h"
+#include "ui/HintLine.h"
 
 namespace MainHints {
 

@@ -1,7 +1,7 @@
-#include "app/MainWindow.h"
-#include "platform/LinuxPlatform.h"
+#include "app/frmTime1.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/ScreenMetrics.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     LinuxPlatform platform;
     Twips::setPerPixel(platform.context().screen->twipsPerPixelX());
 
-    MainWindow window(platform.context());
+    frmTime1 window(platform.context());
     window.startUp();
     return QApplication::exec();
 }

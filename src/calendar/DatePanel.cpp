@@ -1,6 +1,6 @@
 #include "calendar/DatePanel.h"
 
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 
 #include <QLabel>
 

@@ -4,9 +4,9 @@
 #include "calendar/DatePanel.h"
 #include "calendar/PosizionaCalendario.h"
 #include "calendar/frmPopcal.h"
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 #include "platform/SystemClock.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #include "calendar/clsComboCal.h"
 
 #include "calendar/CalendarDates.h"
-#include "platform/ImageBox.h"
-#include "platform/PictureBox.h"
+#include "ui/ImageBox.h"
+#include "ui/PictureBox.h"
 #include "platform/SystemClock.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 #include "platform/WholeNumbers.h"
 
 #include <QLineEdit>

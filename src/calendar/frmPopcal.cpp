@@ -1,16 +1,17 @@
 #include "calendar/frmPopcal.h"
+#include "ui/Texts.h"
 
 #include "calendar/CalendarDates.h"
 #include "calendar/DatePanel.h"
 #include "calendar/clsComboCal.h"
 #include "platform/Beeper.h"
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 #include "platform/Dialogs.h"
-#include "platform/HintLine.h"
-#include "platform/ImageBox.h"
-#include "platform/PictureBox.h"
+#include "ui/HintLine.h"
+#include "ui/ImageBox.h"
+#include "ui/PictureBox.h"
 #include "platform/SystemClock.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,7 +25,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Pravento 1.0");
 const QString kToggleHint = QStringLiteral("Apre o chiude il calendario ");
 const QString kIconPath = QStringLiteral(":/pictures/pravento.svg");
 
@@ -211,15 +211,15 @@ void frmPopcal::cmdCambiaData_Click()
 {
     m_platform.beeper->beep();
     const int answer = m_platform.dialogs->messageBox(
-        this, QStringLiteral("Si vuole veramente cambiare la Data di sistema ?"), MsgStyle::YesNoQuestion, kTitle);
+        this, QStringLiteral("Si vuole veramente cambiare la Data di sistema ?"), MsgStyle::YesNoQuestion, Texts::ProductTitle);
     if (answer != MsgAnswer::Yes)
         return;
 
     const QDate date = CalendarDates::fromText(txtDateShort->text());
     if (!date.isValid()) {
         m_platform.beeper->beep();
-        m_platform.dialogs->messageBox(this, QStringLiteral("Formato non valido, Riprovare !"), MsgStyle::Critical,
-                                       kTitle);
+        m_platform.dialogs->messageBox(this, Texts::InvalidFormat, MsgStyle::Critical,
+                                       Texts::ProductTitle);
         txtDateShort->clear();
         txtDateShort->setFocus();
         return;
@@ -231,7 +231,7 @@ void frmPopcal::cmdCambiaData_Click()
         m_platform.beeper->beep();
         m_platform.dialogs->messageBox(
             this, QStringLiteral("La data di sistema non è stata cambiata.\n%1").arg(result.reason),
-            MsgStyle::Critical, kTitle);
+            MsgStyle::Critical, Texts::ProductTitle);
         txtDateShort->setFocus();
     }
 }

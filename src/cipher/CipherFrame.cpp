@@ -1,8 +1,9 @@
 #include "cipher/CipherFrame.h"
+#include "ui/Texts.h"
 
-#include "cipher/PasswordWindow.h"
-#include "cipher/ViewWindow.h"
-#include "platform/Controls.h"
+#include "cipher/frmPassword.h"
+#include "cipher/frmView.h"
+#include "ui/Controls.h"
 #include "platform/Dialogs.h"
 
 #include <QPlainTextEdit>
@@ -50,7 +51,7 @@ QString CipherFrame::path() const
 void CipherFrame::cmdDialogo_Click()
 {
     OpenFileRequest request;
-    request.title = QStringLiteral("Pravento 1.0 - Seleziona file");
+    request.title = Texts::ProductTitle + QStringLiteral(" - Seleziona file");
     request.filter = QStringLiteral("Files di testo (*.txt)|*.txt");
     request.flags = 4; // no read-only check box
     request.initialName = m_cdlOneFileName;
@@ -79,7 +80,7 @@ void CipherFrame::txtFile_Change()
 
 void CipherFrame::askPassword()
 {
-    PasswordWindow password(m_platform, window());
+    frmPassword password(m_platform, window());
     password.exec();
     m_passwordCorrente = password.password();
 }
@@ -155,7 +156,7 @@ void CipherFrame::cmdView_Click()
         report(read);
         return;
     }
-    ViewWindow view(m_platform, main);
+    frmView view(m_platform, main);
     view.setText(text);
     view.setWindowTitle(QStringLiteral("Pravento - ") + path());
     view.exec();

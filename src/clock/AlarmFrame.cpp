@@ -1,6 +1,7 @@
 #include "clock/AlarmFrame.h"
+#include "ui/Texts.h"
 
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/MMControl.h"
 
@@ -170,7 +171,7 @@ void AlarmFrame::OptAlarm_Click(int index)
 void AlarmFrame::cmdSelezionaSuono_Click()
 {
     OpenFileRequest request;
-    request.title = QStringLiteral("Pravento 1.0 - Seleziona suono");
+    request.title = Texts::ProductTitle + QStringLiteral(" - Seleziona suono");
     request.filter = QStringLiteral("Suoni (*.wav)|*.wav");
     const QFileInfo current(soundPath());
     request.initialName = current.fileName();

@@ -1,11 +1,10 @@
 #include "clock/TimeEntry.h"
+#include "ui/Texts.h"
 
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"
 
 namespace {
-const QString InvalidFormat = QStringLiteral("Formato non valido, Riprovare !");
-const QString ProductTitle = QStringLiteral("Pravento 1.0");
 
 int topFor(int unit)
 {
@@ -130,7 +129,7 @@ void TimeEntry::refuse(int field)
     if (field < 0)
         return;
     m_platform.beeper->beep();
-    m_platform.dialogs->messageBox(m_dialogParent, InvalidFormat, MsgStyle::Critical, ProductTitle);
+    m_platform.dialogs->messageBox(m_dialogParent, Texts::InvalidFormat, MsgStyle::Critical, Texts::ProductTitle);
     setText(field, QStringLiteral("00"));
 }
 

@@ -1,12 +1,13 @@
 #include "clock/TimeSettingsFrame.h"
+#include "ui/Texts.h"
 
 #include "clock/TimeEntry.h"
 #include "clock/TimeSpinner.h"
 #include "platform/Beeper.h"
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemClock.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QFile>
 #include <QFocusEvent>
@@ -20,7 +21,6 @@
 #include <QTime>
 
 namespace {
-const QString ProductTitle = QStringLiteral("Pravento 1.0");
 const QString IconPicture = QStringLiteral(":/pictures/pravento.svg");
 
 // The character a key stroke types, as the fields' key filter sees it; a null character for keys
@@ -222,7 +222,7 @@ void TimeSettingsFrame::cmdCambiaOra_Click()
 
     m_platform.beeper->beep();
     const int answer = m_platform.dialogs->messageBox(this, QStringLiteral("Si vuole veramente cambiare l'ora di sistema ?"),
-                                                      MsgStyle::YesNoQuestion, ProductTitle);
+                                                      MsgStyle::YesNoQuestion, Texts::ProductTitle);
     if (answer != MsgAnswer::Yes)
         return;
     const QTime time = QTime::fromString(m_entry->newTimeText(), QStringLiteral("H:m:s"));
@@ -232,6 +232,6 @@ void TimeSettingsFrame::cmdCambiaOra_Click()
         QString text = QStringLiteral("L'ora di sistema non è stata cambiata.");
         if (!result.reason.isEmpty())
             text += u'\n' + result.reason;
-        m_platform.dialogs->messageBox(this, text, MsgStyle::Exclamation, ProductTitle);
+        m_platform.dialogs->messageBox(this, text, MsgStyle::Exclamation, Texts::ProductTitle);
     }
 }

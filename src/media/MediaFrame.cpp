@@ -1,6 +1,6 @@
 #include "media/MediaFrame.h"
 
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 
 #include <QFrame>
 #include <QLabel>

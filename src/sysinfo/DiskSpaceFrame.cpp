@@ -1,6 +1,6 @@
 #include "sysinfo/DiskSpaceFrame.h"
 
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 #include "platform/CurrentDirectory.h"
 #include "platform/MountTable.h"
 #include "platform/Volumes.h"

@@ -1,6 +1,6 @@
 #include "sysinfo/SysInfoFrame.h"
 
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 #include "sysinfo/SystemFacts.h"
 #include "sysinfo/SystemInfoWindow.h"
 

@@ -1,7 +1,7 @@
 #include "wallpaper/WallpaperFrame.h"
 
-#include "platform/Controls.h"
-#include "platform/Pictures.h"
+#include "ui/Controls.h"
+#include "ui/Pictures.h"
 
 #include <QCheckBox>
 #include <QLabel>

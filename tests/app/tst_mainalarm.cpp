@@ -1,7 +1,7 @@
 #include "FakePlatform.h"
 #include "SoundCheck.h"
 
-#include "app/MainWindow.h"
+#include "app/frmTime1.h"
 #include "clock/AlarmFrame.h"
 #include "clock/SecondTicker.h"
 #include "clock/TimeSettingsFrame.h"
@@ -27,7 +27,7 @@ private:
     QTemporaryDir m_dir;
     QString m_tone;
     std::unique_ptr<FakePlatform> m_platform;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<frmTime1> m_window;
 
     template <typename T = QWidget>
     T* control(const QString& name)
@@ -59,7 +59,7 @@ private slots:
     {
         m_platform = std::make_unique<FakePlatform>();
         m_platform->clock.current = QDateTime(QDate(2026, 12, 13), QTime(7, 4, 58));
-        m_window = std::make_unique<MainWindow>(m_platform->context());
+        m_window = std::make_unique<frmTime1>(m_platform->context());
         auto* alarm = control<AlarmFrame>("Frame1");
         alarm->prepareDevice();
         alarm->setSoundPath(m_tone);

@@ -1,9 +1,9 @@
 #include "FakePlatform.h"
 
-#include "app/MainWindow.h"
+#include "app/frmTime1.h"
 #include "app/TabControl.h"
-#include "platform/Twips.h"
-#include "platform/WindowPlacement.h"
+#include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -82,7 +82,7 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QRect, twips);
         QFETCH(QString, text);
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         auto* control = window.findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
         QCOMPARE(control->parentWidget()->objectName(), parent);
@@ -99,7 +99,7 @@ private slots:
 
     void windowFrame()
     {
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         QCOMPARE(window.windowTitle(), QString("Pravento 1.0"));
         QCOMPARE(window.centralWidget()->size(), QSize(Twips::toPixels(5868), Twips::toPixels(5328)));
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -140,7 +140,7 @@ private slots:
         QTemporaryDir start, elsewhere;
         const QString before = QDir::currentPath();
         QDir::setCurrent(start.path());
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         closeAboutWhenShown();
         window.startUp();
         QCOMPARE(window.directoryAvvio(), QDir::currentPath());
@@ -171,7 +171,7 @@ private slots:
     {
         QFETCH(QStringList, path);
         QFETCH(QString, expected);
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         auto* line = window.findChild<QLabel*>("lblFumetto");
         line->setText("prima");
         for (const QString& name : path) {
@@ -184,7 +184,7 @@ private slots:
 
     void aboutLiesOnTheMainWindowsCorner()
     {
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         QPoint aboutAt;
         closeAboutWhenShown([&] { aboutAt = QApplication::activeModalWidget()->pos(); });
         window.startUp();
@@ -198,7 +198,7 @@ private slots:
 
     void systemInformationWaitsForTheAboutWindow()
     {
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         QStringList whileOpen;
         const QStringList names{"LblWinVersion", "lblRisoluzione", "lblNumColori", "LblDiskSpace"};
         closeAboutWhenShown([&] {
@@ -215,7 +215,7 @@ private slots:
 
     void startUpFillsTheFieldsAndDisablesEncoding()
     {
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         QString clockWhileOpen;
         closeAboutWhenShown([&] { clockWhileOpen = window.findChild<QLabel*>("Label2")->text(); });
         window.startUp();
@@ -230,21 +230,21 @@ private slots:
 
     void clockShowsEachTick()
     {
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         platform->clock.current = QDateTime(QDate(2026, 12, 13), QTime(7, 5, 9));
         QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel*>("Label2")->text(), QString("07:05:09"), 3000);
     }
 
     void contentsOpensTheProgramsHelp()
     {
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         window.menuBar()->actions().first()->menu()->actions().at(0)->trigger();
         QCOMPARE(platform->help.requests, QStringList{"Pravent1.hlp"});
     }
 
     void reduceMinimises()
     {
-        MainWindow window(platform->context());
+        frmTime1 window(platform->context());
         window.show();
         QTest::mouseClick(window.findChild<QPushButton*>("cmdRiduci"), Qt::LeftButton);
         QVERIFY(window.windowState() & Qt::WindowMinimized);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "calendar/clsComboCal.h"
-#include "platform/ImageBox.h"
-#include "platform/PictureBox.h"
-#include "platform/Twips.h"
+#include "ui/ImageBox.h"
+#include "ui/PictureBox.h"
+#include "ui/Twips.h"
 
 #include <FakeClock.h>
 

@@ -3,10 +3,10 @@
 #include "calendar/SystemDateFrame.h"
 #include "calendar/clsComboCal.h"
 #include "calendar/frmPopcal.h"
-#include "platform/HintLine.h"
-#include "platform/ImageBox.h"
-#include "platform/PictureBox.h"
-#include "platform/Twips.h"
+#include "ui/HintLine.h"
+#include "ui/ImageBox.h"
+#include "ui/PictureBox.h"
+#include "ui/Twips.h"
 
 #include <FakePlatform.h>
 

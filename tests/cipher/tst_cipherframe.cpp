@@ -3,10 +3,10 @@
 #include "FakePlatform.h"
 #include "TestFiles.h"
 #include "cipher/CipherFrame.h"
-#include "cipher/PasswordWindow.h"
+#include "cipher/frmPassword.h"
 #include "cipher/TextCipher.h"
 #include "cipher/TextView.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QDir>
 #include <QFile>
@@ -308,7 +308,7 @@ private slots:
 
     void passwordWindow()
     {
-        PasswordWindow w(m_fake->context(), m_main);
+        frmPassword w(m_fake->context(), m_main);
         bool checked = false;
         whenModal([&](QWidget* window) {
             QCOMPARE(window->windowTitle(), "Pravento 1.0  - Password");

@@ -3,7 +3,7 @@
 #include "clock/TimeEntry.h"
 #include "clock/TimeSettingsFrame.h"
 #include "clock/TimeSpinner.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 #include "FakePlatform.h"
 
 #include "addressbook/AddressBookFrame.h"
-#include "app/AboutWindow.h"
+#include "app/frmAbout.h"
 #include "media/MediaFrame.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 #include "wallpaper/WallpaperFrame.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ class TestFrames : public QObject
 
     FakePlatform platform;
     QWidget host; // stands in for the tab page or the window that holds a frame
-    AboutWindow* about = nullptr;
+    frmAbout* about = nullptr;
 
     template <typename T = QWidget>
     T* control(const QString& name)
@@ -58,7 +58,7 @@ private slots:
         new AddressBookFrame(platform.context(), &host);
         new WallpaperFrame(platform.context(), &host);
         new MediaFrame(platform.context(), &host);
-        about = new AboutWindow(platform.context(), &host);
+        about = new frmAbout(platform.context(), &host);
     }
 
     void layout_data()
@@ -257,7 +257,7 @@ private slots:
 
     void aboutClosesOnlyWithChiudi()
     {
-        AboutWindow window(platform.context());
+        frmAbout window(platform.context());
         window.show();
         QVERIFY(!window.close()); // the title bar's close request
         QCloseEvent closing;
@@ -273,7 +273,7 @@ private slots:
 
     void aboutAnimatesOneTwoThree()
     {
-        AboutWindow window(platform.context());
+        frmAbout window(platform.context());
         auto* timer = window.findChild<QTimer*>("TimerAvvio");
         QVERIFY(timer);
         QCOMPARE(timer->interval(), 650);

@@ -1,7 +1,7 @@
-#include "platform/HintLine.h"
-#include "platform/LinuxDialogs.h"
-#include "platform/LinuxHelpViewer.h"
-#include "platform/Twips.h"
+#include "ui/HintLine.h"
+#include "platform/linux/LinuxDialogs.h"
+#include "platform/linux/LinuxHelpViewer.h"
+#include "ui/Twips.h"
 #include "platform/WholeNumbers.h"
 
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "FakeBasics.h"
 #include "FakeVolumes.h"
 
-#include "platform/LinuxVolumes.h"
+#include "platform/linux/LinuxVolumes.h"
 #include "platform/MountTable.h"
 #include "sysinfo/SystemFacts.h"
 

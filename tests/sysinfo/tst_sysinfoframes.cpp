@@ -1,6 +1,6 @@
 #include "FakePlatform.h"
 
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 #include "sysinfo/DiskSpaceFrame.h"
 #include "sysinfo/SysInfoFrame.h"
 #include "sysinfo/SystemFacts.h"

@@ -1,4 +1,4 @@
-#include "platform/LinuxDialogs.h"
+#include "platform/linux/LinuxDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

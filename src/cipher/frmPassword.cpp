@@ -1,15 +1,16 @@
-#include "cipher/PasswordWindow.h"
+#include "cipher/frmPassword.h"
+#include "ui/Texts.h"
 
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 #include "platform/Dialogs.h"
-#include "platform/Twips.h"
-#include "platform/WindowPlacement.h"
+#include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 
-const QString PasswordWindow::Caption = QStringLiteral("Pravento 1.0  - Password");
+const QString frmPassword::Caption = Texts::ProductTitle + QStringLiteral("  - Password");
 
 namespace {
 
@@ -38,7 +39,7 @@ QLineEdit* passwordBox(QWidget* parent, const QString& name, int top, QStyle* st
 
 } // namespace
 
-PasswordWindow::PasswordWindow(const Platform& platform, QWidget* parent)
+frmPassword::frmPassword(const Platform& platform, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_platform(platform)
@@ -59,14 +60,14 @@ PasswordWindow::PasswordWindow(const Platform& platform, QWidget* parent)
     m_txtPassCheck = passwordBox(this, QStringLiteral("txtPassCheck"), 1092, style);
     QPushButton* ok = Controls::button(this, QStringLiteral("cmdOK"), QStringLiteral("&Ok"), 3768, 1656, 804, 288);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &PasswordWindow::cmdOK_Click);
+    connect(ok, &QPushButton::clicked, this, &frmPassword::cmdOK_Click);
 
     setTabOrder(m_txtPassword, m_txtPassCheck);
     setTabOrder(m_txtPassCheck, ok);
     m_txtPassword->setFocus();
 }
 
-void PasswordWindow::showEvent(QShowEvent* event)
+void frmPassword::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!m_centred) {
@@ -75,7 +76,7 @@ void PasswordWindow::showEvent(QShowEvent* event)
     }
 }
 
-void PasswordWindow::cmdOK_Click()
+void frmPassword::cmdOK_Click()
 {
     if (m_txtPassCheck->text() != m_txtPassword->text()) {
         m_platform.dialogs->messageBox(this, QStringLiteral("Il controllo delle Password non risulta esatto!"),

@@ -8,14 +8,14 @@ class QLineEdit;
 
 // frmPassword: asks for a password typed twice. Shown modally; afterwards password()
 // is the confirmed password, empty when the window was closed without confirming.
-class PasswordWindow : public QDialog
+class frmPassword : public QDialog
 {
     Q_OBJECT
 
 public:
     static const QString Caption;
 
-    PasswordWindow(const Platform& platform, QWidget* parent);
+    frmPassword(const Platform& platform, QWidget* parent);
 
     const QString& password() const { return m_passwordCorrente; }
 

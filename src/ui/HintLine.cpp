@@ -1,4 +1,4 @@
-#include "platform/HintLine.h"
+#include "ui/HintLine.h"
 
 #include <QChildEvent>
 #include <QEvent>

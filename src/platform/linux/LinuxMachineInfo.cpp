@@ -1,4 +1,4 @@
-#include "platform/LinuxMachineInfo.h"
+#include "platform/linux/LinuxMachineInfo.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
-#include "platform/LinuxPlatform.h"
+#include "platform/linux/LinuxPlatform.h"
 
-#include "platform/LinuxBasics.h"
-#include "platform/LinuxDialogs.h"
-#include "platform/LinuxHelpViewer.h"
-#include "platform/LinuxMachineInfo.h"
-#include "platform/LinuxSystemClock.h"
-#include "platform/LinuxVolumes.h"
+#include "platform/linux/LinuxBasics.h"
+#include "platform/linux/LinuxDialogs.h"
+#include "platform/linux/LinuxHelpViewer.h"
+#include "platform/linux/LinuxMachineInfo.h"
+#include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/LinuxVolumes.h"
 
 struct LinuxPlatform::Backends
 {

@@ -1,4 +1,4 @@
-#include "platform/LinuxBasics.h"
+#include "platform/linux/LinuxBasics.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,12 +8,12 @@ struct Platform;
 
 // frmAbout: the greeting window with the product title, a three-picture animation, the
 // logo and the notes. It has no close box; "Chiudi" is its only way out.
-class AboutWindow : public QDialog
+class frmAbout : public QDialog
 {
     Q_OBJECT
 
 public:
-    AboutWindow(const Platform& platform, QWidget* parent = nullptr);
+    frmAbout(const Platform& platform, QWidget* parent = nullptr);
 
     // Which of the pictures Image1, Image2, Image3 `Main` shows: 1, 2 or 3.
     int currentFrame() const { return m_frame; }

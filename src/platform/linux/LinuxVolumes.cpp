@@ -1,4 +1,4 @@
-#include "platform/LinuxVolumes.h"
+#include "platform/linux/LinuxVolumes.h"
 
 #include "platform/MountTable.h"
 

@@ -16,15 +16,15 @@ class QPushButton;
 class TabControl;
 
 // The main window: the three tabs with every tool's frame, the hint line, start-up and exit.
-class MainWindow : public QMainWindow
+class frmTime1 : public QMainWindow
 {
     Q_OBJECT
 
 public:
     static const QString Caption; // "Pravento 1.0"
 
-    explicit MainWindow(const Platform& platform, QWidget* parent = nullptr);
-    ~MainWindow() override;
+    explicit frmTime1(const Platform& platform, QWidget* parent = nullptr);
+    ~frmTime1() override;
 
     // The start-up sequence: centres and shows the window, greets with the About window
     // (modal: returns when the user has closed it) and fills the system information.

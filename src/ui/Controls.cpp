@@ -1,6 +1,6 @@
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QFrame>
 #include <QGroupBox>

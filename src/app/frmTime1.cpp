@@ -1,7 +1,8 @@
-#include "app/MainWindow.h"
+#include "app/frmTime1.h"
+#include "ui/Texts.h"
 
 #include "addressbook/AddressBookFrame.h"
-#include "app/AboutWindow.h"
+#include "app/frmAbout.h"
 #include "app/MainHints.h"
 #include "app/TabControl.h"
 #include "calendar/SystemDateFrame.h"
@@ -13,14 +14,14 @@
 #include "sysinfo/DiskSpaceFrame.h"
 #include "sysinfo/SysInfoFrame.h"
 #include "wallpaper/WallpaperFrame.h"
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 #include "platform/CurrentDirectory.h"
 #include "platform/HelpViewer.h"
-#include "platform/HintLine.h"
-#include "platform/Pictures.h"
+#include "ui/HintLine.h"
+#include "ui/Pictures.h"
 #include "platform/ScreenMetrics.h"
-#include "platform/Twips.h"
-#include "platform/WindowPlacement.h"
+#include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,9 +30,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-const QString MainWindow::Caption = QStringLiteral("Pravento 1.0");
+const QString frmTime1::Caption = Texts::ProductTitle;
 
-MainWindow::MainWindow(const Platform& platform, QWidget* parent)
+frmTime1::frmTime1(const Platform& platform, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                               | Qt::MSWindowsFixedSizeDialogHint)
@@ -56,14 +57,14 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     m_tabs->setFont(Fonts::small());
     Controls::setForeground(m_tabs, Qt::black);
     Controls::place(m_tabs, QStringLiteral("SSTab1"), 0, 0, 5868, 4320);
-    connect(m_tabs, &TabControl::clicked, this, &MainWindow::SSTab1_Click);
+    connect(m_tabs, &TabControl::clicked, this, &frmTime1::SSTab1_Click);
     buildSystemTab(m_tabs->page(0));
     buildAddressBookTab(m_tabs->page(1));
     buildUtilityTab(m_tabs->page(2));
     m_hintLine->watch(this, MainHints::table(), MainHints::silentControls());
 
     m_timer1 = new SecondTicker(m_platform.clock, this);
-    connect(m_timer1, &SecondTicker::tick, this, &MainWindow::Timer1_Timer);
+    connect(m_timer1, &SecondTicker::tick, this, &frmTime1::Timer1_Timer);
     // The continuous alarm stops the clock's timer while it rings.
     connect(m_alarm, &AlarmFrame::timer1Enabled, m_timer1, &SecondTicker::setEnabled);
 
@@ -71,27 +72,27 @@ MainWindow::MainWindow(const Platform& platform, QWidget* parent)
     setFixedSize(sizeHint());
 }
 
-MainWindow::~MainWindow() = default;
+frmTime1::~frmTime1() = default;
 
-void MainWindow::buildMenu()
+void frmTime1::buildMenu()
 {
     QMenu* guide = menuBar()->addMenu(QStringLiteral("&Guida"));
     guide->setObjectName(QStringLiteral("mnuGuida"));
-    QAction* contents = guide->addAction(QStringLiteral("&Sommario"), this, &MainWindow::mnuSommario_Click);
+    QAction* contents = guide->addAction(QStringLiteral("&Sommario"), this, &frmTime1::mnuSommario_Click);
     contents->setObjectName(QStringLiteral("mnuSommario"));
     guide->addSeparator();
-    QAction* about = guide->addAction(QStringLiteral("&About"), this, &MainWindow::mnuAbout_Click);
+    QAction* about = guide->addAction(QStringLiteral("&About"), this, &frmTime1::mnuAbout_Click);
     about->setObjectName(QStringLiteral("mnuAbout"));
 }
 
-void MainWindow::buildBottomPanel(QWidget* client)
+void frmTime1::buildBottomPanel(QWidget* client)
 {
     QFrame* panel = Controls::panel(client, QStringLiteral("SSPanel2"), 24, 4320, 5844, 996);
     QGroupBox* frame = Controls::frame(panel, QStringLiteral("Frame5"), QString(), 168, 108, 5496, 684);
 
     QPushButton* reduce = Controls::button(frame, QStringLiteral("cmdRiduci"), QStringLiteral("R"), 180, 252, 252, 252);
     Controls::setBackground(reduce, Colors::Grey);
-    connect(reduce, &QPushButton::clicked, this, &MainWindow::cmdRiduci_Click);
+    connect(reduce, &QPushButton::clicked, this, &frmTime1::cmdRiduci_Click);
 
     m_hint = Controls::label(frame, QStringLiteral("lblFumetto"), QString(), 504, 252, 4476, 252);
     m_hint->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -100,10 +101,10 @@ void MainWindow::buildBottomPanel(QWidget* client)
 
     QPushButton* exit = Controls::button(frame, QStringLiteral("cmdChiudi"), QStringLiteral("E"), 5052, 252, 252, 252);
     Controls::setBackground(exit, Colors::Grey);
-    connect(exit, &QPushButton::clicked, this, &MainWindow::cmdChiudi_Click);
+    connect(exit, &QPushButton::clicked, this, &frmTime1::cmdChiudi_Click);
 }
 
-void MainWindow::buildSystemTab(QWidget* page)
+void frmTime1::buildSystemTab(QWidget* page)
 {
     m_timeSettings = new TimeSettingsFrame(m_platform, page);
     m_alarm = new AlarmFrame(m_platform, page);
@@ -112,12 +113,12 @@ void MainWindow::buildSystemTab(QWidget* page)
     m_diskSpace = new DiskSpaceFrame(m_platform, page);
 }
 
-void MainWindow::buildAddressBookTab(QWidget* page)
+void frmTime1::buildAddressBookTab(QWidget* page)
 {
     new AddressBookFrame(m_platform, page);
 }
 
-void MainWindow::buildUtilityTab(QWidget* page)
+void frmTime1::buildUtilityTab(QWidget* page)
 {
     new WallpaperFrame(m_platform, page);
     new MediaFrame(m_platform, page);
@@ -132,7 +133,7 @@ void MainWindow::buildUtilityTab(QWidget* page)
     Controls::setForeground(farewell, Colors::Red);
 }
 
-void MainWindow::startUp()
+void frmTime1::startUp()
 {
     m_alarm->prepareDevice();
     WindowPlacement::centre(this, *m_platform.screen);
@@ -146,20 +147,20 @@ void MainWindow::startUp()
     m_cipher->resetSelection();
 }
 
-void MainWindow::showAbout()
+void frmTime1::showAbout()
 {
-    AboutWindow about(m_platform, this);
+    frmAbout about(m_platform, this);
     CentraAbout(&about);
     about.exec(); // modal: the timers go on meanwhile
 }
 
-void MainWindow::CentraAbout(QWidget* window) const
+void frmTime1::CentraAbout(QWidget* window) const
 {
     window->move(x(), window->y());
     window->move(x(), y());
 }
 
-void MainWindow::Timer1_Timer(const QDateTime& now)
+void frmTime1::Timer1_Timer(const QDateTime& now)
 {
     const QString nowText = now.toString(QStringLiteral("hh:mm:ss"));
     // Rings when this is the alarm second; returns when the ringing is over.
@@ -167,17 +168,17 @@ void MainWindow::Timer1_Timer(const QDateTime& now)
     m_timeSettings->showClock(nowText);
 }
 
-void MainWindow::SSTab1_Click(int)
+void frmTime1::SSTab1_Click(int)
 {
     m_platform.currentDirectory->set(m_directoryAvvio);
 }
 
-void MainWindow::cmdRiduci_Click()
+void frmTime1::cmdRiduci_Click()
 {
     setWindowState(windowState() | Qt::WindowMinimized);
 }
 
-void MainWindow::cmdChiudi_Click()
+void frmTime1::cmdChiudi_Click()
 {
     m_alarm->closeDevice();
     m_exiting = true;
@@ -185,7 +186,7 @@ void MainWindow::cmdChiudi_Click()
     QApplication::exit(0);
 }
 
-void MainWindow::closeEvent(QCloseEvent* event)
+void frmTime1::closeEvent(QCloseEvent* event)
 {
     // The title bar's close box ends the program as "E" does: a program left running with
     // no main window would be of no use to anyone.
@@ -197,12 +198,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void MainWindow::mnuSommario_Click()
+void frmTime1::mnuSommario_Click()
 {
     m_platform.help->showContents(QStringLiteral("Pravent1.hlp"), this);
 }
 
-void MainWindow::mnuAbout_Click()
+void frmTime1::mnuAbout_Click()
 {
     showAbout();
 }

@@ -3,7 +3,7 @@
 
 #include "clock/AlarmFrame.h"
 #include "platform/MMControl.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QMouseEvent>

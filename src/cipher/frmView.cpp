@@ -1,11 +1,11 @@
-#include "cipher/ViewWindow.h"
+#include "cipher/frmView.h"
 
-#include "platform/Twips.h"
-#include "platform/WindowPlacement.h"
+#include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 #include "cipher/TextView.h"
 
-ViewWindow::ViewWindow(const Platform& platform, QWidget* parent)
+frmView::frmView(const Platform& platform, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_platform(platform)
 {
@@ -17,12 +17,12 @@ ViewWindow::ViewWindow(const Platform& platform, QWidget* parent)
     resize(Twips::toPixels(6372), Twips::toPixels(3732));
 }
 
-void ViewWindow::setText(const QString& text)
+void frmView::setText(const QString& text)
 {
     m_rtfView->setPlainText(text);
 }
 
-void ViewWindow::resizeEvent(QResizeEvent* event)
+void frmView::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     WindowPlacement::centre(this, *m_platform.screen);

@@ -8,12 +8,12 @@ class TextView;
 
 // frmView: shows a file's text; back in the middle of the screen after every change of
 // size, its one text box filling the client area.
-class ViewWindow : public QDialog
+class frmView : public QDialog
 {
     Q_OBJECT
 
 public:
-    ViewWindow(const Platform& platform, QWidget* parent);
+    frmView(const Platform& platform, QWidget* parent);
 
     void setText(const QString& text);
 

@@ -1,8 +1,9 @@
-#include "app/AboutWindow.h"
+#include "app/frmAbout.h"
+#include "ui/Texts.h"
 
-#include "platform/Controls.h"
-#include "platform/Pictures.h"
-#include "platform/Twips.h"
+#include "ui/Controls.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -22,7 +23,7 @@ QLabel* note(QWidget* parent, const QString& name, const QString& text, int left
 
 } // namespace
 
-AboutWindow::AboutWindow(const Platform&, QWidget* parent)
+frmAbout::frmAbout(const Platform&, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName("frmAbout");
@@ -33,7 +34,7 @@ AboutWindow::AboutWindow(const Platform&, QWidget* parent)
     auto* chiudi = Controls::button(this, "CmdChiudi", "Chiudi", 4896, 3900, 804, 252);
     connect(chiudi, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* frame = Controls::frame(this, "SSFrame1", "Pravento 1.0", 156, 72, 5544, 3684, Qt::black);
+    auto* frame = Controls::frame(this, "SSFrame1", Texts::ProductTitle, 156, 72, 5544, 3684, Qt::black);
     frame->setFont(Fonts::sansSerif(13.8, true, true));
 
     m_main = new QLabel(frame);
@@ -73,11 +74,11 @@ AboutWindow::AboutWindow(const Platform&, QWidget* parent)
     m_timer = new QTimer(this);
     m_timer->setObjectName("TimerAvvio");
     m_timer->setInterval(650);
-    connect(m_timer, &QTimer::timeout, this, &AboutWindow::nextFrame);
+    connect(m_timer, &QTimer::timeout, this, &frmAbout::nextFrame);
     showFrame(1);
 }
 
-void AboutWindow::showEvent(QShowEvent* event)
+void frmAbout::showEvent(QShowEvent* event)
 {
     // Every showing starts the animation again from the first picture.
     showFrame(1);
@@ -85,24 +86,24 @@ void AboutWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void AboutWindow::hideEvent(QHideEvent* event)
+void frmAbout::hideEvent(QHideEvent* event)
 {
     m_timer->stop();
     QDialog::hideEvent(event);
 }
 
-void AboutWindow::closeEvent(QCloseEvent* event)
+void frmAbout::closeEvent(QCloseEvent* event)
 {
     event->ignore();
 }
 
-void AboutWindow::showFrame(int frame)
+void frmAbout::showFrame(int frame)
 {
     m_frame = frame;
     m_main->setPixmap(m_images[frame - 1]->pixmap());
 }
 
-void AboutWindow::nextFrame()
+void frmAbout::nextFrame()
 {
     showFrame(m_frame % 3 + 1);
 }

@@ -1,6 +1,6 @@
-#include "platform/Pictures.h"
+#include "ui/Pictures.h"
 
-#include "platform/Controls.h"
+#include "ui/Controls.h"
 
 #include <QImageReader>
 #include <QLabel>

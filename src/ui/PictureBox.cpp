@@ -1,6 +1,6 @@
-#include "platform/PictureBox.h"
+#include "ui/PictureBox.h"
 
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 #include "platform/WholeNumbers.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
-#include "platform/ImageBox.h"
+#include "ui/ImageBox.h"
 
-#include "platform/PictureBox.h"
-#include "platform/Twips.h"
+#include "ui/PictureBox.h"
+#include "ui/Twips.h"
 
 #include <QMouseEvent>
 #include <QPainter>

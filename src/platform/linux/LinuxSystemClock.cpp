@@ -1,4 +1,4 @@
-#include "platform/LinuxSystemClock.h"
+#include "platform/linux/LinuxSystemClock.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

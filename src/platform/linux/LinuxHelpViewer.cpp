@@ -1,4 +1,4 @@
-#include "platform/LinuxHelpViewer.h"
+#include "platform/linux/LinuxHelpViewer.h"
 
 #include <QCoreApplication>
 #include <QDir>
