@@ -4,6 +4,8 @@
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"
 
+#include <algorithm>
+
 namespace {
 
 int topFor(int unit)
@@ -22,6 +24,18 @@ TimeEntry::TimeEntry(const Platform& platform, QObject* parent)
 QString TimeEntry::alarmTimeText() const
 {
     return m_text[3] + u':' + m_text[4] + u':' + m_text[5];
+}
+
+QTime TimeEntry::alarmTime() const
+{
+    int hms[3];
+    for (int unit = 0; unit < 3; ++unit) {
+        const QString& t = m_text[3 + unit];
+        if (t.isEmpty() || t.size() > 2 || !std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return {};
+        hms[unit] = t.toInt();
+    }
+    return QTime::isValid(hms[0], hms[1], hms[2]) ? QTime(hms[0], hms[1], hms[2]) : QTime();
 }
 
 QString TimeEntry::newTimeText() const

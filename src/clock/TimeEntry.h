@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTime>
 #include <array>
 
 class QWidget;
@@ -40,6 +41,9 @@ public:
 
     // The three alarm texts joined by ":", as the fields hold them ("7:05:0").
     QString alarmTimeText() const;
+    // The time of day the alarm fields name; invalid when a field is empty, holds anything but
+    // one or two digits, or is out of range (hour 24, minute 60).
+    QTime alarmTime() const;
     // The three new-time texts joined by ":".
     QString newTimeText() const;
 

@@ -197,14 +197,19 @@ bool TimeSettingsFrame::eventFilter(QObject* watched, QEvent* event)
     return QGroupBox::eventFilter(watched, event);
 }
 
-void TimeSettingsFrame::showClock(const QString& hhmmss)
+void TimeSettingsFrame::showClock(const QTime& time)
 {
-    m_clock->setText(hhmmss);
+    m_clock->setText(time.toString(QStringLiteral("hh:mm:ss")));
 }
 
 QString TimeSettingsFrame::alarmTimeText() const
 {
     return m_entry->alarmTimeText();
+}
+
+QTime TimeSettingsFrame::alarmTime() const
+{
+    return m_entry->alarmTime();
 }
 
 void TimeSettingsFrame::resetAlarmFields()

@@ -289,7 +289,7 @@ private slots:
 
     void clockAndAlarmRow()
     {
-        frame->showClock(QStringLiteral("13:45:07"));
+        frame->showClock(QTime(13, 45, 7));
         QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("13:45:07"));
 
         TimeEntry* entry = frame->entry();
