@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "FakePlatform.h"
 #include "SoundCheck.h"
 
@@ -31,10 +32,7 @@ private:
     template <typename T = QWidget>
     T* control(const QString& name)
     {
-        auto* w = m_window->findChild<T*>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
+        return ::control<T>(m_window.get(), name);
     }
     QString clockText() { return control<QLabel>("Label2")->text(); }
     void setAlarmRow(const QString& h, const QString& m, const QString& s)

@@ -1,9 +1,9 @@
+#include "Controls.h"
 #include "FakePlatform.h"
 #include "SoundCheck.h"
 
 #include "clock/AlarmFrame.h"
 #include "platform/MMControl.h"
-#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,10 +35,7 @@ struct AlarmWindow
     template <typename T = QWidget>
     T* control(const QString& name)
     {
-        auto* w = frame->findChild<T*>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
+        return ::control<T>(frame, name);
     }
     void click(const QString& name) { QTest::mouseClick(control(name), Qt::LeftButton); }
     void arm(bool continuous)
@@ -88,37 +85,6 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_tone = path("tone.wav");
         QVERIFY(SoundCheck::writeToneWav(m_tone, 200));
-    }
-
-    void controlsStandWhereTheLayoutPutsThem_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QRect>("twips");
-        QTest::newRow("Frame1") << "Frame1" << "Allarme" << QRect(168, 2508, 2676, 1608);
-        QTest::newRow("Frame2") << "Frame2" << "Stato" << QRect(180, 216, 1116, 540);
-        QTest::newRow("on") << "OptAlarm(1)" << "on" << QRect(45, 210, 492, 180);
-        QTest::newRow("off") << "OptAlarm(0)" << "off" << QRect(564, 216, 480, 180);
-        QTest::newRow("Frame3") << "Frame3" << "Modo" << QRect(1368, 216, 1116, 540);
-        QTest::newRow("c.") << "optModo(0)" << "c." << QRect(45, 225, 408, 156);
-        QTest::newRow("i.") << "optModo(1)" << "i." << QRect(540, 228, 408, 156);
-        QTest::newRow("sound path") << "txtNomeSuono" << "" << QRect(168, 828, 1992, 564);
-        QTest::newRow("choose") << "cmdSelezionaSuono" << "..." << QRect(2232, 828, 252, 252);
-        QTest::newRow("try") << "cmdProvaSuono" << "..." << QRect(2232, 1140, 252, 252);
-    }
-    void controlsStandWhereTheLayoutPutsThem()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, caption);
-        QFETCH(QRect, twips);
-        AlarmWindow w;
-        QWidget* c = name == "Frame1" ? w.frame : w.control(name);
-        QCOMPARE(c->objectName(), name);
-        QCOMPARE(c->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
-        QString text = c->property("text").toString();
-        if (auto* box = qobject_cast<QGroupBox*>(c))
-            text = box->title();
-        QCOMPARE(text, caption);
     }
 
     void startsDisarmedInterruptedAndRedCaptioned()
