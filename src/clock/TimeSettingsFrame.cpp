@@ -202,11 +202,6 @@ void TimeSettingsFrame::showClock(const QTime& time)
     m_clock->setText(time.toString(QStringLiteral("hh:mm:ss")));
 }
 
-QString TimeSettingsFrame::alarmTimeText() const
-{
-    return m_entry->alarmTimeText();
-}
-
 QTime TimeSettingsFrame::alarmTime() const
 {
     return m_entry->alarmTime();
@@ -230,8 +225,7 @@ void TimeSettingsFrame::cmdCambiaOra_Click()
                                                       MsgStyle::YesNoQuestion, Texts::ProductTitle);
     if (answer != MsgAnswer::Yes)
         return;
-    const QTime time = QTime::fromString(m_entry->newTimeText(), QStringLiteral("H:m:s"));
-    const ClockResult result = m_platform.clock->setTimeOfDay(time);
+    const ClockResult result = m_platform.clock->setTimeOfDay(m_entry->newTime());
     // Silence here would let the user believe the clock was set.
     if (!result.ok) {
         QString text = QStringLiteral("L'ora di sistema non è stata cambiata.");

@@ -22,8 +22,6 @@ public:
 
     // Label2, the clock display ("hh:mm:ss").
     void showClock(const QTime& time);
-    // The three alarm texts joined by ":", as the fields hold them.
-    QString alarmTimeText() const;
     // The time of day the alarm fields name; invalid when they name none.
     QTime alarmTime() const;
     // Start-up: each alarm field set to "00" in turn, each raising its Change.

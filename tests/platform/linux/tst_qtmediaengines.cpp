@@ -43,7 +43,10 @@ private:
     }
     // A sound heard for its whole length: not cut short, and not played twice over (a busy
     // machine may stretch it by a gap or two).
-    static bool wholeSound(const Burst& b, int expected) { return b.lengthMs >= expected - 150 && b.lengthMs < 2 * expected; }
+    static bool wholeSound(const Burst& b, int expected)
+    {
+        return b.lengthMs >= expected - 150 && b.lengthMs < 2 * expected;
+    }
 
 private slots:
     void initTestCase()
