@@ -113,6 +113,7 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each round shows as it ends
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10;
     const QString sound = argc > 2 ? QString::fromLocal8Bit(argv[2]) : AlarmFrame::defaultSoundPath(QDir::currentPath());
     const QString sink = qEnvironmentVariable("PRAVENTO_TEST_SINK", "null");
@@ -140,6 +141,7 @@ int main(int argc, char* argv[])
                 effect ? "QSoundEffect" : "audio sink fed by hand");
 
     QList<qint64> latencies;
+    int silentRounds = 0;
     QTime alarmTime;
     qint64 boundary = 0;
     // The first alarm comes a few seconds after start, when a running program has met the sound
@@ -161,14 +163,15 @@ int main(int argc, char* argv[])
             return;
         const qint64 onset = listener.onset();
         if (onset < 0) {
-            std::printf("round %lld: no sound heard\n", static_cast<long long>(latencies.size() + 1));
+            ++silentRounds;
+            std::printf("round %lld: no sound heard\n", static_cast<long long>(latencies.size() + silentRounds));
         } else {
             latencies << onset - boundary;
             std::printf("round %lld: tick %lld ms after the second, sound %lld ms after it\n",
-                        static_cast<long long>(latencies.size()), static_cast<long long>(tickLate),
+                        static_cast<long long>(latencies.size() + silentRounds), static_cast<long long>(tickLate),
                         static_cast<long long>(onset - boundary));
         }
-        if (latencies.size() >= rounds)
+        if (latencies.size() + silentRounds >= rounds)
             app.quit();
         else
             setNext();
@@ -179,9 +182,9 @@ int main(int argc, char* argv[])
         return 1;
     QList<qint64> sorted = latencies;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("alarm second to sound at the sink monitor, %lld rounds: median %lld ms, max %lld ms "
-                "(first round %lld ms)\n",
-                static_cast<long long>(sorted.size()), static_cast<long long>(sorted[sorted.size() / 2]),
+    std::printf("alarm second to sound at the sink monitor, %lld rounds heard (%d silent): median %lld ms, "
+                "max %lld ms (first round %lld ms)\n",
+                static_cast<long long>(sorted.size()), silentRounds, static_cast<long long>(sorted[sorted.size() / 2]),
                 static_cast<long long>(sorted.last()), static_cast<long long>(latencies.first()));
     return 0;
 }
