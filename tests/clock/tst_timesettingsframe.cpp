@@ -3,6 +3,7 @@
 #include "clock/TimeEntry.h"
 #include "clock/TimeSettingsFrame.h"
 #include "clock/TimeSpinner.h"
+#include "ui/Texts.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -186,7 +187,7 @@ private slots:
         QTest::newRow("enter") << "<enter>" << "00" << 1 << 0;
         QTest::newRow("paste shortcut") << "<paste>" << "00" << 1 << 0;
         QTest::newRow("delete empties") << "<del>" << "" << 0 << 0;
-        QTest::newRow("context menu paste of a non-number") << "<menu paste>" << "00" << 1 << 1;
+        QTest::newRow("context menu paste of a non-number") << "<menu paste>" << "00" << 1 << 0;
     }
 
     void keys()
@@ -214,6 +215,18 @@ private slots:
         QTEST(fake->beeper.count, "beeps");
         QTEST(int(fake->dialogs.boxes.size()), "messages");
         QCOMPARE(frame->entry()->text(5), seconds->text());
+    }
+
+    // A paste into an hours field that was never clicked gets the hours' check.
+    void pasteIntoUnclickedHoursIsChecked()
+    {
+        QApplication::clipboard()->setText(QStringLiteral("59"));
+        QLineEdit* hours = field("txtImpostaora(0)");
+        hours->selectAll();
+        hours->paste();
+        QCOMPARE(hours->text(), QStringLiteral("00"));
+        QCOMPARE(int(fake->dialogs.boxes.size()), 1);
+        QCOMPARE(fake->dialogs.boxes.at(0).text, Texts::InvalidFormat);
     }
 
     void emptyFieldGetsZerosWhenLeft()
