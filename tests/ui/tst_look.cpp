@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(window->palette().color(QPalette::Window), Colors::Grey);
         QCOMPARE(window->palette().color(QPalette::Highlight), Colors::Navy);
         for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-            if (!button->isVisibleTo(window.get()) && button->isHidden())
+            if (button->isHidden())
                 continue;
             QVERIFY2(button->palette().color(QPalette::Button) == Colors::Grey, qPrintable(describe(button)));
         }
