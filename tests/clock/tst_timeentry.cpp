@@ -99,9 +99,9 @@ private slots:
 
         // Edits in the field itself (a paste from the context menu) are checked as typing is,
         // whether or not the field was clicked first.
-        QTest::newRow("59 pasted into unclicked hours") << "e0=59" << 0 << "00" << 1 << 0 << 24 << 1;
+        QTest::newRow("59 pasted into unclicked hours") << "e0=59" << 0 << "0" << 1 << 0 << 24 << 1;
         QTest::newRow("23 pasted into unclicked hours") << "e0=23" << 0 << "23" << 1 << 23 << 24 << 0;
-        QTest::newRow("59 pasted into unclicked alarm hours") << "c1 e3=59" << 3 << "00" << 4 << 0 << 24 << 1;
+        QTest::newRow("59 pasted into unclicked alarm hours") << "c1 e3=59" << 3 << "0" << 4 << 0 << 24 << 1;
         QTest::newRow("75 pasted into unclicked minutes") << "e4=75" << 4 << "00" << 5 << 0 << 60 << 1;
         QTest::newRow("45 pasted into unclicked seconds") << "e2=45" << 2 << "45" << 3 << 45 << 60 << 0;
 

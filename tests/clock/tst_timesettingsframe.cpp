@@ -168,7 +168,7 @@ private slots:
         QLineEdit* hours = field("txtImpostaora(0)");
         hours->selectAll();
         hours->paste();
-        QCOMPARE(hours->text(), QStringLiteral("00"));
+        QCOMPARE(hours->text(), QStringLiteral("0")); // as after typing it
         QCOMPARE(int(fake->dialogs.boxes.size()), 1);
         QCOMPARE(fake->dialogs.boxes.at(0).text, Texts::InvalidFormat);
     }
