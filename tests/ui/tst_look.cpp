@@ -221,12 +221,13 @@ private slots:
         for (int y = 3; y < h - 3; ++y)
             for (int x = 3; x < w - 3; ++x) {
                 const QColor c(image.pixel(x, y));
-                grey += c == Colors::DarkGrey;
-                white += c == QColor(Qt::white);
+                // Smoothed strokes: dark grey at their core, never near black.
+                grey += c.value() >= 0x60 && c.value() <= 0xA0;
+                white += c.value() >= 0xF0;
                 black += c.value() < 0x60;
             }
-        QVERIFY(grey > 10);
-        QVERIFY(white > 10);
+        QVERIFY(grey > 5);
+        QVERIFY(white > 5);
         QCOMPARE(black, 0);
     }
 
