@@ -169,8 +169,8 @@ private slots:
         hours->selectAll();
         hours->paste();
         QCOMPARE(hours->text(), QStringLiteral("0")); // as after typing it
-        QCOMPARE(int(fake->dialogs.boxes.size()), 1);
-        QCOMPARE(fake->dialogs.boxes.at(0).text, Texts::InvalidFormat);
+        QCOMPARE(int(m_fake->dialogs.boxes.size()), 1);
+        QCOMPARE(m_fake->dialogs.boxes.at(0).text, Texts::InvalidFormat);
     }
 
     void emptyFieldGetsZerosWhenLeft()

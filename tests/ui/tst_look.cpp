@@ -115,7 +115,7 @@ class TestLook : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakePlatform> platform;
+    std::unique_ptr<FakePlatform> m_platform;
 
 private slots:
     void initTestCase()
@@ -123,7 +123,7 @@ private slots:
         ClassicStyle::install();
         Twips::setPerPixel(15);
     }
-    void init() { platform = std::make_unique<FakePlatform>(); }
+    void init() { m_platform = std::make_unique<FakePlatform>(); }
 
     // One grey for every window and button, navy selections: no control shows a patch of
     // another grey, whichever window it is on.
@@ -131,7 +131,7 @@ private slots:
     void palette()
     {
         QFETCH(WindowFactory, make);
-        std::unique_ptr<QWidget> window(make(platform->context()));
+        std::unique_ptr<QWidget> window(make(m_platform->context()));
         QCOMPARE(window->palette().color(QPalette::Window), Colors::Grey);
         QCOMPARE(window->palette().color(QPalette::Highlight), Colors::Navy);
         for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
@@ -164,7 +164,7 @@ private slots:
     void labelsFitTheirBoxes()
     {
         QFETCH(WindowFactory, make);
-        std::unique_ptr<QWidget> window(make(platform->context()));
+        std::unique_ptr<QWidget> window(make(m_platform->context()));
         window->show(); // lays out the windows that have a layout
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         int measured = 0;
@@ -190,7 +190,7 @@ private slots:
     // The password boxes are drawn by the program's own style, which masks with "*".
     void passwordBoxesUseTheProgramStyle()
     {
-        frmPassword window(platform->context(), nullptr);
+        frmPassword window(m_platform->context(), nullptr);
         const QList<QLineEdit*> boxes = {window.findChild<QLineEdit*>(QStringLiteral("txtPassword")),
                                          window.findChild<QLineEdit*>(QStringLiteral("txtPassCheck"))};
         for (QLineEdit* box : boxes) {
@@ -235,7 +235,7 @@ private slots:
     // that tab's first control or on the tab strip, never on the bottom panel's "R" or "E".
     void tabsFillTheWidthAndKeepTheFocus()
     {
-        frmTime1 window(platform->context());
+        frmTime1 window(m_platform->context());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* tabs = window.findChild<TabControl*>(QStringLiteral("SSTab1"));
