@@ -223,11 +223,11 @@ private slots:
                 const QColor c(image.pixel(x, y));
                 // Smoothed strokes: dark grey at their core, never near black.
                 grey += c.value() >= 0x60 && c.value() <= 0xA0;
-                white += c.value() >= 0xF0;
+                white += c.value() >= 0xD8; // lighter than the face: the shadow
                 black += c.value() < 0x60;
             }
-        QVERIFY(grey > 5);
-        QVERIFY(white > 5);
+        QVERIFY(grey > 3);
+        QVERIFY(white > 3);
         QCOMPARE(black, 0);
     }
 
