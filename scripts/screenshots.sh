@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders a picture of each tab of the main window into docs/screenshots (for the README).
+# Renders a picture of every window of the program into docs/screenshots (for the README).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}

@@ -4,11 +4,13 @@
 #include "app/frmTime1.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/ScreenMetrics.h"
+#include "ui/ClassicStyle.h"
+#include "ui/QtTranslations.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QStyleFactory>
+#include <QLocale>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,7 +42,8 @@ protected:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QtTranslations::install(QLocale());
+    ClassicStyle::install();
     const int idleSeconds = argc > 2 && QByteArray(argv[1]) == "--idle" ? QByteArray(argv[2]).toInt() : 0;
 
     LinuxPlatform platform;

@@ -16,11 +16,13 @@ TabControl::TabControl(const QStringList& captions, QWidget* parent)
         m_bar->addTab(captions.at(i));
     }
     m_bar->setDrawBase(false);
-    m_bar->setExpanding(false);
+    // As on a classic tab control, the tabs share the control's whole width.
+    m_bar->setExpanding(true);
     m_bar->raise();
     connect(m_bar, &QTabBar::currentChanged, this, [this](int index) {
         const int previous = m_current;
         showPage(index);
+        focusPage(index);
         emit clicked(previous);
     });
 }
@@ -46,6 +48,26 @@ void TabControl::showPage(int index)
     for (int i = 0; i < m_pages.size(); ++i)
         m_pages.at(i)->setVisible(i == index);
     m_bar->raise();
+}
+
+// After a change of tab the keyboard focus goes to the new page's first control (or stays on
+// the tabs), never to the next control of the window: the control that had it may have gone
+// with the old page, and the bottom panel's buttons would then minimise or end the program
+// at the next Space.
+void TabControl::focusPage(int index)
+{
+    QWidget* page = m_pages.value(index);
+    QWidget* focus = window()->focusWidget();
+    if (!page || focus == m_bar || (focus && page->isAncestorOf(focus)))
+        return;
+    QWidget* w = page->nextInFocusChain();
+    for (int guard = 0; w != page && guard < 10000; w = w->nextInFocusChain(), ++guard) {
+        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    m_bar->setFocus(Qt::TabFocusReason);
 }
 
 void TabControl::resizeEvent(QResizeEvent*)

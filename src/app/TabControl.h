@@ -29,6 +29,7 @@ protected:
 
 private:
     void showPage(int index);
+    void focusPage(int index);
 
     QTabBar* m_bar;
     QList<QWidget*> m_pages;

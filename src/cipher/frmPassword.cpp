@@ -7,30 +7,16 @@
 #include "ui/WindowPlacement.h"
 
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 
 const QString frmPassword::Caption = Texts::ProductTitle + QStringLiteral("  - Password");
 
 namespace {
 
-// Masks typed characters with "*".
-class StarMaskStyle : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-QLineEdit* passwordBox(QWidget* parent, const QString& name, int top, QStyle* style)
+// Masked with the program style's password character.
+QLineEdit* passwordBox(QWidget* parent, const QString& name, int top)
 {
     QLineEdit* box = Controls::textBox(parent, name, 144, top, 4428, 288);
-    box->setStyle(style);
     box->setEchoMode(QLineEdit::Password);
     Controls::setBackground(box, Colors::Grey);
     Controls::setForeground(box, Colors::Navy);
@@ -49,15 +35,12 @@ frmPassword::frmPassword(const Platform& platform, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(Twips::toPixels(4728), Twips::toPixels(2232));
 
-    auto* style = new StarMaskStyle;
-    style->setParent(this);
-
     Controls::label(this, QStringLiteral("lblPassword"), QStringLiteral("Digitare la password..."), 144, 240, 4632,
                     192);
-    m_txtPassword = passwordBox(this, QStringLiteral("txtPassword"), 492, style);
+    m_txtPassword = passwordBox(this, QStringLiteral("txtPassword"), 492);
     Controls::label(this, QStringLiteral("lblPassCheck"), QStringLiteral("Ripetere la password per la verifica..."),
                     144, 840, 4572, 192);
-    m_txtPassCheck = passwordBox(this, QStringLiteral("txtPassCheck"), 1092, style);
+    m_txtPassCheck = passwordBox(this, QStringLiteral("txtPassCheck"), 1092);
     QPushButton* ok = Controls::button(this, QStringLiteral("cmdOK"), QStringLiteral("&Ok"), 3768, 1656, 804, 288);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &frmPassword::cmdOK_Click);

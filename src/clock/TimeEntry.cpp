@@ -62,6 +62,22 @@ void TimeEntry::setText(int field, const QString& text)
     fieldChange(field);
 }
 
+void TimeEntry::edit(int field, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            m_platform.beeper->beep();
+            emit textChanged(field, m_text[field]);
+            return;
+        }
+    }
+    // A paste through the context menu reaches a field that was never clicked: without the
+    // click, an hours field would take anything up to 60.
+    if (m_active != field + 1)
+        click(field);
+    setText(field, text);
+}
+
 void TimeEntry::lostFocus(int field)
 {
     const int value = m_spinner[rowOf(field)].value;

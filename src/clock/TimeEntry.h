@@ -51,6 +51,11 @@ public:
     void click(int field);
     // The field's text was set, by typing or by code; raises the field's Change.
     void setText(int field, const QString& text);
+    // The user changed the field's text in the field itself: typed, deleted, pasted or undone.
+    // Held to what typing could give: a text with anything but digits is refused with a beep
+    // and the field keeps its text; a field the user had not clicked first takes the click's
+    // part (it becomes the active field, its spinner's range follows it), then the Change.
+    void edit(int field, const QString& text);
     // The field lost the keyboard focus.
     void lostFocus(int field);
     // The spinner's arrows: one step toward the top or the bottom end, never past it.

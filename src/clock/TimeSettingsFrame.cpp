@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFocusEvent>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,31 +41,77 @@ QChar typedCharacter(const QKeyEvent* event)
     return {};
 }
 
-// The backdrop of a row: the bordered box whose blanks bring a colon into each gap between two
-// fields. The stand-in fonts' blanks are not as wide as those of the face the layout was drawn
-// with, so the letter spacing is set to bring the colons into the gaps (the fields' left edges are at
-// 384, 600 and 816 twips, each 156 wide; the box starts at 204).
-QLabel* backdrop(QWidget* panel, const QString& name, const QString& blanks, int top, const QFont& font)
+// The backdrop of a row: the bordered box that shows a colon in each gap between two fields.
+// Its caption is the layout's row of blanks and colons, drawn for a face whose blanks put each
+// colon in its gap; with other faces the blanks land elsewhere (a colon against the next field,
+// half hidden, reads as a semicolon), so the colons are drawn at the gaps' middles and level
+// with the fields' digits instead.
+class RowBackdrop : public QLabel
 {
-    QLabel* l = Controls::label(panel, name, blanks, 204, top, 948, 252);
+public:
+    RowBackdrop(const QString& caption, QWidget* parent)
+        : QLabel(caption, parent)
+    {
+    }
+
+    // The gaps' middles and the fields' band, in this label's pixels.
+    void setColonPlaces(const QList<int>& gapMiddles, int fieldTop, int fieldHeight)
+    {
+        m_gapMiddles = gapMiddles;
+        m_fieldTop = fieldTop;
+        m_fieldHeight = fieldHeight;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event); // the border; the background is filled already
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const int colonWidth = fontMetrics().horizontalAdvance(u':');
+        const int colons = int(text().count(u':'));
+        for (int i = 0; i < colons && i < m_gapMiddles.size(); ++i) {
+            const QRect place(m_gapMiddles.at(i) - colonWidth, m_fieldTop, 2 * colonWidth + 1, m_fieldHeight);
+            painter.drawText(place, Qt::AlignCenter, QStringLiteral(":"));
+        }
+    }
+
+private:
+    QList<int> m_gapMiddles;
+    int m_fieldTop = 0;
+    int m_fieldHeight = 0;
+};
+
+RowBackdrop* backdrop(QWidget* panel, const QString& name, const QString& blanks, int top, const QFont& font)
+{
+    auto* l = new RowBackdrop(blanks, panel);
+    Controls::place(l, name, 204, top, 948, 252);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     l->setIndent(0);
     Controls::setBackground(l, Colors::LightGrey);
-
-    const auto px = [](int twips) { return double(Twips::toPixels(twips)); };
-    const double origin = px(204) + l->frameWidth();
-    const double gap1 = (px(384) + px(156) + px(600)) / 2 - origin;
-    const double gap2 = (px(600) + px(156) + px(816)) / 2 - origin;
-    const QFontMetricsF metrics(font);
-    const double colon = metrics.horizontalAdvance(u':');
-    const double blank = metrics.horizontalAdvance(u' ');
-    // The extra spacing after every character that puts each colon's middle on its gap, averaged.
-    const double first = (gap1 - colon / 2 - 9 * blank) / 9;
-    const double second = (gap2 - colon / 2 - colon - 14 * blank) / 15;
-    QFont spaced = font;
-    spaced.setLetterSpacing(QFont::AbsoluteSpacing, (first + second) / 2);
-    l->setFont(spaced);
+    Controls::setForeground(l, Qt::black);
+    l->setFont(font);
     return l;
+}
+
+// Each colon goes midway between the two digits of the field before it and those of the field
+// after it, level with them.
+void placeColons(RowBackdrop* backdrop, QLineEdit* const* fields)
+{
+    const auto digitsEnd = [backdrop](const QLineEdit* field) {
+        // The caret sits after the digits.
+        const QPoint end(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), 0);
+        return field->mapTo(backdrop->parentWidget(), end).x() - backdrop->x();
+    };
+    QList<int> middles;
+    for (int i = 0; i < 2; ++i) {
+        const int before = digitsEnd(fields[i]);
+        const int after = digitsEnd(fields[i + 1]) - fields[i + 1]->fontMetrics().horizontalAdvance(QStringLiteral("00"));
+        middles << (before + after) / 2;
+    }
+    backdrop->setColonPlaces(middles, fields[0]->y() - backdrop->y(), fields[0]->height());
 }
 } // namespace
 
@@ -87,12 +132,16 @@ TimeSettingsFrame::TimeSettingsFrame(const Platform& platform, QWidget* parent)
     Controls::setForeground(m_clock, Colors::Red);
 
     Controls::label(panel, QStringLiteral("Label1(1)"), QStringLiteral("Imposta ora"), 216, 516, 720, 156);
-    backdrop(panel, QStringLiteral("Label3"), QStringLiteral("         :     :    "), 684, Fonts::small());
+    RowBackdrop* newTimeRow =
+        backdrop(panel, QStringLiteral("Label3"), QStringLiteral("         :     :    "), 684, Fonts::small());
     buildRow(panel, 0, QStringLiteral("Impostaora"), 684);
+    placeColons(newTimeRow, &m_fields[0]);
 
     Controls::label(panel, QStringLiteral("Label1(2)"), QStringLiteral("Imposta allarme"), 204, 936, 984, 156);
-    backdrop(panel, QStringLiteral("Label4"), QStringLiteral("         :     :"), 1104, Fonts::serif(7.8));
+    RowBackdrop* alarmRow =
+        backdrop(panel, QStringLiteral("Label4"), QStringLiteral("         :     :"), 1104, Fonts::serif(7.8));
     buildRow(panel, 3, QStringLiteral("Impostallarme"), 1104);
+    placeColons(alarmRow, &m_fields[3]);
 
     m_cambia = Controls::button(this, QStringLiteral("cmdCambiaOra"), QStringLiteral("Cambia"), 1836, 1188, 648, 648);
     Controls::setBackground(m_cambia, Colors::Grey);
@@ -144,7 +193,7 @@ void TimeSettingsFrame::buildRow(QWidget* panel, int firstField, const QString& 
         // menu's paste and undo) is the field's Change.
         connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
             if (text != m_entry->text(field))
-                m_entry->setText(field, text);
+                m_entry->edit(field, text);
         });
         m_fields[field] = edit;
     }

@@ -2,7 +2,12 @@
 
 #include "ui/Twips.h"
 
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+#include <QtMath>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,9 +28,34 @@ QFont make(const QStringList& families, double points, bool bold, bool italic)
 }
 } // namespace
 
+// The stand-in faces are taller than the small bitmap face at the same point size, so a label
+// box drawn for that face would cut their descenders ("Cognome", "Cod. post."). The stand-in is
+// given the largest pixel size whose line (descenders included) fits the bitmap face's cell:
+// its size in pixels plus one for the leading. Fully hinted, so that the strokes sit on whole
+// pixels and small digits stay black instead of a grey blur.
 QFont small(double points, bool bold)
 {
-    return make({"DejaVu Sans Condensed", "Liberation Sans Narrow", "DejaVu Sans"}, points, bold, false);
+    QFont font = make({"DejaVu Sans Condensed", "Liberation Sans Narrow", "DejaVu Sans"}, points, bold, false);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !QGuiApplication::primaryScreen())
+        return font;
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    const double pixels = points * dpi / 72.0;
+    const int cell = qRound(pixels) + 1;
+    static QHash<QPair<int, int>, int> fitted; // (cell, bold) -> pixel size
+    const QPair<int, int> key(cell, bold ? 1 : 0);
+    auto it = fitted.constFind(key);
+    if (it == fitted.constEnd()) {
+        int size = qCeil(pixels);
+        for (; size > 4; --size) {
+            font.setPixelSize(size);
+            if (QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("Xg")).height() <= cell)
+                break;
+        }
+        it = fitted.insert(key, size);
+    }
+    font.setPixelSize(*it);
+    return font;
 }
 
 QFont sansSerif(double points, bool bold, bool italic)
@@ -138,7 +168,10 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 QPushButton* ellipsisButton(QWidget* parent, const QString& name, int left, int top)
 {
     auto* b = button(parent, name, "...", left, top, 252, 252);
-    b->setFont(Fonts::serif(7.8, true));
+    QFont font = Fonts::serif(7.8, true);
+    // At this size the bold dots stand one pixel apart and run into a dash: part them.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    b->setFont(font);
     return b;
 }
 

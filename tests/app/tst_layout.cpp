@@ -3,6 +3,7 @@
 
 #include "app/frmAbout.h"
 #include "app/frmTime1.h"
+#include "ui/Controls.h"
 #include "ui/Twips.h"
 
 #include <QComboBox>
@@ -233,7 +234,11 @@ private slots:
 
         QWidget* w = find(window, name);
         QVERIFY(w);
-        QCOMPARE(w->font().pointSizeF(), points);
+        // The small face's stand-in is sized in pixels to fit the small face's cell.
+        if (w->font().pixelSize() > 0)
+            QCOMPARE(w->font().pixelSize(), Fonts::small(points, bold).pixelSize());
+        else
+            QCOMPARE(w->font().pointSizeF(), points);
         QCOMPARE(w->font().bold(), bold);
         QCOMPARE(w->font().italic(), italic);
         auto* label = qobject_cast<QLabel*>(w);

@@ -5,6 +5,7 @@
 #include "cipher/frmPassword.h"
 #include "cipher/TextCipher.h"
 #include "cipher/TextView.h"
+#include "ui/ClassicStyle.h"
 #include "ui/Twips.h"
 
 #include <QDir>
@@ -83,6 +84,9 @@ class TestCipherFrame : public QObject
     }
 
 private slots:
+    // The program's style: among others it gives the password boxes their "*".
+    void initTestCase() { ClassicStyle::install(); }
+
     void init()
     {
         Twips::setPerPixel(15);

@@ -9,14 +9,19 @@ const TimeEntry::Row Rows[] = {TimeEntry::NewTime, TimeEntry::Alarm};
 
 // Runs a script of user and code actions, separated by blanks:
 //   c<f> click field f      l<f> field f loses the focus      t<f>=<text> field f's text is set
+//   e<f>=<text> the user edits field f's text in the field (a paste, say)
 //   u<r>[*n] / d<r>[*n]     up / down arrow of row r (0 new time, 1 alarm), n times
 void run(TimeEntry& entry, const QString& script)
 {
     for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
         const QChar kind = step.at(0);
-        if (kind == u't') {
+        if (kind == u't' || kind == u'e') {
             const int eq = step.indexOf(u'=');
-            entry.setText(step.mid(1, eq - 1).toInt(), step.mid(eq + 1));
+            const int field = step.mid(1, eq - 1).toInt();
+            if (kind == u't')
+                entry.setText(field, step.mid(eq + 1));
+            else
+                entry.edit(field, step.mid(eq + 1));
             continue;
         }
         const QStringList parts = step.mid(1).split(u'*');
@@ -91,6 +96,14 @@ private slots:
         QTest::newRow("not a number is refused") << "c2 t2=a1" << 2 << "00" << 3 << 0 << 60 << 1;
         QTest::newRow("refused in an inactive field") << "t2=99" << 2 << "00" << 0 << 0 << 60 << 1;
 
+        // Edits in the field itself (a paste from the context menu) are checked as typing is,
+        // whether or not the field was clicked first.
+        QTest::newRow("59 pasted into unclicked hours") << "e0=59" << 0 << "0" << 1 << 0 << 24 << 1;
+        QTest::newRow("23 pasted into unclicked hours") << "e0=23" << 0 << "23" << 1 << 23 << 24 << 0;
+        QTest::newRow("59 pasted into unclicked alarm hours") << "c1 e3=59" << 3 << "0" << 4 << 0 << 24 << 1;
+        QTest::newRow("75 pasted into unclicked minutes") << "e4=75" << 4 << "00" << 5 << 0 << 60 << 1;
+        QTest::newRow("45 pasted into unclicked seconds") << "e2=45" << 2 << "45" << 3 << 45 << 60 << 0;
+
         // Emptying.
         QTest::newRow("emptied field with a value shows 0") << "c1 t1=7 t1=" << 1 << "0" << 2 << 0 << 60 << 0;
         QTest::newRow("emptied field at 0 stays empty") << "c1 t1=" << 1 << "" << 2 << 0 << 60 << 0;
@@ -111,6 +124,34 @@ private slots:
         QTEST(entry.spinnerTop(row), "top");
         QTEST(int(fake.dialogs.boxes.size()), "messages");
         QCOMPARE(fake.beeper.count, fake.dialogs.boxes.size()); // one beep with each message
+    }
+
+    // What typing could not give is refused as a key is: a beep, no message, the text kept.
+    void editRefusesNonDigits_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("letter after a digit") << "1a";
+        QTest::newRow("leading blank") << " 5";
+        QTest::newRow("minus sign") << "-1";
+        QTest::newRow("arabic-indic digit") << QString(QChar(0x0663));
+    }
+    void editRefusesNonDigits()
+    {
+        QFETCH(QString, pasted);
+        FakePlatform fake;
+        TimeEntry entry(fake.context());
+        run(entry, "c1 t1=7");
+        QStringList shown;
+        connect(&entry, &TimeEntry::textChanged, this, [&](int field, const QString& text) {
+            if (field == 1)
+                shown << text;
+        });
+        entry.edit(1, pasted);
+        QCOMPARE(entry.text(1), QStringLiteral("7"));
+        QCOMPARE(shown, QStringList{"7"}); // the field is given its text back
+        QCOMPARE(fake.beeper.count, 1);
+        QVERIFY(fake.dialogs.boxes.isEmpty());
+        QCOMPARE(entry.spinnerValue(TimeEntry::NewTime), 7);
     }
 
     // The field shows every step of sixty up-arrows: 1, 2, ... 59, 0.

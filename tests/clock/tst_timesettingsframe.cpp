@@ -4,6 +4,7 @@
 #include "clock/TimeEntry.h"
 #include "clock/TimeSettingsFrame.h"
 #include "clock/TimeSpinner.h"
+#include "ui/Texts.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -137,7 +138,7 @@ private slots:
         QTest::newRow("enter") << "<enter>" << "00" << 1 << 0;
         QTest::newRow("paste shortcut") << "<paste>" << "00" << 1 << 0;
         QTest::newRow("delete empties") << "<del>" << "" << 0 << 0;
-        QTest::newRow("context menu paste of a non-number") << "<menu paste>" << "00" << 1 << 1;
+        QTest::newRow("context menu paste of a non-number") << "<menu paste>" << "00" << 1 << 0;
     }
 
     void keys()
@@ -165,6 +166,18 @@ private slots:
         QTEST(m_fake->beeper.count, "beeps");
         QTEST(int(m_fake->dialogs.boxes.size()), "messages");
         QCOMPARE(m_frame->entry()->text(5), seconds->text());
+    }
+
+    // A paste into an hours field that was never clicked gets the hours' check.
+    void pasteIntoUnclickedHoursIsChecked()
+    {
+        QApplication::clipboard()->setText(QStringLiteral("59"));
+        QLineEdit* hours = field("txtImpostaora(0)");
+        hours->selectAll();
+        hours->paste();
+        QCOMPARE(hours->text(), QStringLiteral("0")); // as after typing it
+        QCOMPARE(int(m_fake->dialogs.boxes.size()), 1);
+        QCOMPARE(m_fake->dialogs.boxes.at(0).text, Texts::InvalidFormat);
     }
 
     void emptyFieldGetsZerosWhenLeft()

@@ -7,8 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -305,6 +309,48 @@ class TestSysInfo : public QObject
         QVERIFY(space.totalBytes > 0);
         QVERIFY(space.freeBytes <= space.totalBytes);
         QCOMPARE(volumes.query(dir.filePath("non esiste")), VolumeSpace{});
+    }
+
+    // Without udev's links the serial is read from the file system itself: here an ext2 image
+    // made with a known UUID stands for the disk. A source that is no disk nor image (a pipe,
+    // whose opening would wait for a writer) gives 0 at once.
+    void linuxVolumesReadTheUuidWithoutLinks_data()
+    {
+        QTest::addColumn<bool>("linksFolder");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<int>("serial");
+        QTest::newRow("image, empty links folder") << true << true << int(0x89abcdefu);
+        QTest::newRow("image, no links folder") << false << true << int(0x89abcdefu);
+        QTest::newRow("pipe, no links folder") << false << false << 0;
+    }
+    void linuxVolumesReadTheUuidWithoutLinks()
+    {
+        QFETCH(bool, linksFolder);
+        QFETCH(bool, image);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (linksFolder)
+            QVERIFY(QDir(dir.path()).mkpath("by-uuid"));
+        const QString source = dir.filePath(image ? "disco.img" : "tubo");
+        if (image) {
+            const QString mke2fs = QStandardPaths::findExecutable("mke2fs", {"/usr/sbin", "/sbin"});
+            QVERIFY2(!mke2fs.isEmpty(), "mke2fs (e2fsprogs) makes the test's file system");
+            QProcess make;
+            make.start(mke2fs, {"-q", "-F", "-t", "ext2", "-U", "89abcdef-0123-4567-89ab-cdef01234567", source, "256"});
+            QVERIFY(make.waitForFinished(60000));
+            QCOMPARE(make.exitCode(), 0);
+        } else {
+            QCOMPARE(mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        }
+        const QString mount = dir.filePath("volume");
+        QVERIFY(QDir(dir.path()).mkpath("volume"));
+        QFile table(dir.filePath("mountinfo"));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write(QString("27 1 7:0 / %1 rw - ext2 %2 rw\n").arg(mount, source).toUtf8());
+        table.close();
+
+        LinuxVolumes volumes(table.fileName(), dir.filePath("by-uuid"));
+        QTEST(int(volumes.query(mount).serial), "serial");
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <blkid/blkid.h>
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -33,6 +35,30 @@ bool sameDevice(const QString& node, const QString& majorMinor)
     return QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)) == majorMinor;
 }
 
+// The file system's UUID as libblkid reads it from the device (or image file); empty when the
+// device cannot be read (no right to) or holds no file system with a UUID. The probe reads
+// only: it neither asks nor writes libblkid's cache file.
+QString probeUuid(const QString& device)
+{
+    // Only a disk or a disk image: opening a pipe or a terminal would wait or do harm.
+    struct stat st
+    {
+    };
+    if (stat(QFile::encodeName(device).constData(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)))
+        return {};
+    blkid_probe probe = blkid_new_probe_from_filename(QFile::encodeName(device).constData());
+    if (!probe)
+        return {};
+    QString uuid;
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
+    const char* value = nullptr;
+    if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value)
+        uuid = QString::fromLatin1(value);
+    blkid_free_probe(probe);
+    return uuid;
+}
+
 std::int32_t serialOf(const MountTable::Entry& entry, const QString& uuidLinks)
 {
     const QString source = QFileInfo(entry.source).canonicalFilePath();
@@ -45,6 +71,9 @@ std::int32_t serialOf(const MountTable::Entry& entry, const QString& uuidLinks)
         if ((!source.isEmpty() && target == source) || sameDevice(target, entry.device))
             return MountTable::serialFromUuid(link.fileName());
     }
+    // No link (containers, systems without udev's links): read the UUID from the file system.
+    if (!source.isEmpty() && QFileInfo(entry.source).isAbsolute())
+        return MountTable::serialFromUuid(probeUuid(source));
     return 0;
 }
 

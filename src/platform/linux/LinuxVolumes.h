@@ -3,7 +3,7 @@
 #include "platform/Volumes.h"
 
 // The mounted volumes from the kernel's mount table; serial numbers from the file systems'
-// UUIDs as udev lists them, space from statvfs.
+// UUIDs as udev lists them (or, without udev's links, as libblkid reads them), space from statvfs.
 class LinuxVolumes : public Volumes
 {
   public:

@@ -1,0 +1,101 @@
+#include "ui/ClassicStyle.h"
+
+#include "ui/Controls.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+
+ClassicStyle::ClassicStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows")))
+{
+}
+
+QPalette ClassicStyle::classicPalette()
+{
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    QPalette pal;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Window, Colors::Grey);
+        pal.setColor(group, QPalette::Button, Colors::Grey);
+        pal.setColor(group, QPalette::Base, white);
+        pal.setColor(group, QPalette::AlternateBase, Colors::LightGrey);
+        pal.setColor(group, QPalette::Light, white);
+        pal.setColor(group, QPalette::Midlight, QColor(0xDF, 0xDF, 0xDF));
+        pal.setColor(group, QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
+        pal.setColor(group, QPalette::Dark, Colors::DarkGrey);
+        pal.setColor(group, QPalette::Shadow, black);
+        pal.setColor(group, QPalette::WindowText, black);
+        pal.setColor(group, QPalette::Text, black);
+        pal.setColor(group, QPalette::ButtonText, black);
+        pal.setColor(group, QPalette::BrightText, white);
+        pal.setColor(group, QPalette::Highlight, Colors::Navy);
+        pal.setColor(group, QPalette::HighlightedText, white);
+        pal.setColor(group, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+        pal.setColor(group, QPalette::ToolTipText, black);
+        pal.setColor(group, QPalette::PlaceholderText, Colors::DarkGrey);
+        pal.setColor(group, QPalette::Link, Colors::Navy);
+        pal.setColor(group, QPalette::LinkVisited, Colors::Maroon);
+    }
+    // A disabled control keeps its edges; its text and arrows turn grey (drawn with a white
+    // shadow), and a disabled field shows the face colour.
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Mid})
+        pal.setColor(QPalette::Disabled, role, Colors::DarkGrey);
+    pal.setColor(QPalette::Disabled, QPalette::Base, Colors::Grey);
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, Colors::DarkGrey);
+    return pal;
+}
+
+void ClassicStyle::install()
+{
+    QApplication::setStyle(new ClassicStyle);
+    QApplication::setPalette(classicPalette());
+}
+
+QPalette ClassicStyle::standardPalette() const
+{
+    return classicPalette();
+}
+
+int ClassicStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                            QStyleHintReturn* returnData) const
+{
+    if (hint == SH_LineEdit_PasswordCharacter)
+        return '*';
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                                const QString& text, QPalette::ColorRole textRole) const
+{
+    if (enabled || text.isEmpty() || textRole == QPalette::NoRole) {
+        QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
+        return;
+    }
+    // Engraved: the white shadow one pixel down and right, the grey text over it.
+    painter->save();
+    painter->setPen(pal.color(QPalette::Disabled, QPalette::Light));
+    painter->drawText(rect.translated(1, 1), flags, text);
+    painter->setPen(pal.color(QPalette::Disabled, textRole));
+    painter->drawText(rect, flags, text);
+    painter->restore();
+}
+
+QRect ClassicStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
+{
+    QRect r = QProxyStyle::subElementRect(element, option, widget);
+    if (element != SE_PushButtonFocusRect)
+        return r;
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (!button || button->text.isEmpty())
+        return r;
+    // On a small square button the usual inset rectangle would run through the caption:
+    // draw it just inside the raised edges instead, around the caption.
+    const QRect text = option->fontMetrics.boundingRect(r, Qt::AlignCenter | Qt::TextShowMnemonic, button->text);
+    if (r.adjusted(1, 1, -1, -1).contains(text))
+        return r;
+    const int edge = proxy()->pixelMetric(PM_DefaultFrameWidth, option, widget);
+    return option->rect.adjusted(edge, edge, -edge, -edge);
+}
