@@ -5,6 +5,7 @@
 #include "FakeDialogs.h"
 #include "FakeMachineInfo.h"
 #include "FakeVolumes.h"
+#include "FakeWallpaper.h"
 
 #include "platform/Platform.h"
 
@@ -20,6 +21,7 @@ struct FakePlatform
     FakeOsInfo os;
     FakeVolumes volumes;
     FakeMachineInfo machine;
+    FakeWallpaper wallpaper;
 
     Platform context()
     {
@@ -33,6 +35,7 @@ struct FakePlatform
         p.os = &os;
         p.volumes = &volumes;
         p.machine = &machine;
+        p.wallpaper = &wallpaper;
         return p;
     }
 };

@@ -6,6 +6,7 @@
 #include "platform/linux/LinuxMachineInfo.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/LinuxVolumes.h"
+#include "platform/linux/LinuxWallpaper.h"
 
 struct LinuxPlatform::Backends
 {
@@ -18,6 +19,7 @@ struct LinuxPlatform::Backends
     LinuxOsInfo os;
     LinuxVolumes volumes;
     LinuxMachineInfo machine;
+    LinuxWallpaper wallpaper;
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -32,6 +34,7 @@ LinuxPlatform::LinuxPlatform()
     m_context.os = &m_backends->os;
     m_context.volumes = &m_backends->volumes;
     m_context.machine = &m_backends->machine;
+    m_context.wallpaper = &m_backends->wallpaper;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
