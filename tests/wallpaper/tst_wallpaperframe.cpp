@@ -87,7 +87,7 @@ private slots:
         }
     }
 
-    // The Part's sessions: each row is a sequence of steps, then what the desktop was told,
+    // A user's sessions: each row is a sequence of steps, then what the desktop was told,
     // the path shown and the check box.
     void sessions_data()
     {
