@@ -5,6 +5,7 @@ class CurrentDirectory;
 class Dialogs;
 class HelpViewer;
 class MachineInfo;
+class MediaEngines;
 class OsInfo;
 class ScreenMetrics;
 class SystemClock;
@@ -25,4 +26,5 @@ struct Platform
     Volumes* volumes = nullptr;
     MachineInfo* machine = nullptr;
     Wallpaper* wallpaper = nullptr;
+    MediaEngines* media = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMachineInfo.h"
+#include "FakeMedia.h"
 #include "FakeVolumes.h"
 #include "FakeWallpaper.h"
 
@@ -22,6 +23,7 @@ struct FakePlatform
     FakeVolumes volumes;
     FakeMachineInfo machine;
     FakeWallpaper wallpaper;
+    FakeMedia media;
 
     Platform context()
     {
@@ -36,6 +38,7 @@ struct FakePlatform
         p.volumes = &volumes;
         p.machine = &machine;
         p.wallpaper = &wallpaper;
+        p.media = &media;
         return p;
     }
 };
