@@ -11,6 +11,7 @@ packages=(
     locales xvfb xauth dbus dbus-x11 python3-dbusmock
     pulseaudio pulseaudio-utils sox hyperfine libbenchmark-dev
     qt6-translations-l10n libblkid-dev e2fsprogs
+    libglib2.0-dev gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf nodejs
 )
 
 missing=()

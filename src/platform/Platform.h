@@ -10,6 +10,7 @@ class OsInfo;
 class ScreenMetrics;
 class SystemClock;
 class Volumes;
+class Wallpaper;
 
 // The operating-system services that windows and logic use. Windows receive this
 // context and never reach for a real service themselves; tests hand in doubles.
@@ -24,5 +25,6 @@ struct Platform
     OsInfo* os = nullptr;
     Volumes* volumes = nullptr;
     MachineInfo* machine = nullptr;
+    Wallpaper* wallpaper = nullptr;
     MediaEngines* media = nullptr;
 };

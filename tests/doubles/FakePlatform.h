@@ -6,6 +6,7 @@
 #include "FakeMachineInfo.h"
 #include "FakeMedia.h"
 #include "FakeVolumes.h"
+#include "FakeWallpaper.h"
 
 #include "platform/Platform.h"
 
@@ -21,6 +22,7 @@ struct FakePlatform
     FakeOsInfo os;
     FakeVolumes volumes;
     FakeMachineInfo machine;
+    FakeWallpaper wallpaper;
     FakeMedia media;
 
     Platform context()
@@ -35,6 +37,7 @@ struct FakePlatform
         p.os = &os;
         p.volumes = &volumes;
         p.machine = &machine;
+        p.wallpaper = &wallpaper;
         p.media = &media;
         return p;
     }

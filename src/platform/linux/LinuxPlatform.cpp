@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxScreenMetrics.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/LinuxVolumes.h"
+#include "platform/linux/LinuxWallpaper.h"
 #include "platform/linux/QtMediaEngines.h"
 #include "platform/MMControl.h"
 
@@ -23,6 +24,7 @@ struct LinuxPlatform::Backends
     LinuxOsInfo os;
     LinuxVolumes volumes;
     LinuxMachineInfo machine;
+    LinuxWallpaper wallpaper;
     QtMediaEngines media;
 };
 
@@ -38,6 +40,7 @@ LinuxPlatform::LinuxPlatform()
     m_context.os = &m_backends->os;
     m_context.volumes = &m_backends->volumes;
     m_context.machine = &m_backends->machine;
+    m_context.wallpaper = &m_backends->wallpaper;
     m_context.media = &m_backends->media;
     MMControl::setStandardEngines(&m_backends->media);
 }

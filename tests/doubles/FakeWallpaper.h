@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/Wallpaper.h"
+
+#include <QStringList>
+
+// Records each wallpaper call in order ("picture:<path>", "tiled:1", "reapply") and keeps
+// what was stored; a test may make the calls fail with a reason.
+class FakeWallpaper : public Wallpaper
+{
+public:
+    QStringList calls;
+    QString picture;
+    bool tiled = false;
+    // When not empty, every call of that kind fails with this reason and stores nothing.
+    QString pictureFails;
+    QString tilingFails;
+    QString reapplyFails;
+
+    WallpaperResult storePicture(const QString& path) override
+    {
+        calls << QStringLiteral("picture:") + path;
+        if (!pictureFails.isEmpty())
+            return WallpaperResult::failure(pictureFails);
+        picture = path;
+        return {};
+    }
+
+    WallpaperResult storeTiled(bool on) override
+    {
+        calls << QStringLiteral("tiled:%1").arg(on ? 1 : 0);
+        if (!tilingFails.isEmpty())
+            return WallpaperResult::failure(tilingFails);
+        tiled = on;
+        return {};
+    }
+
+    WallpaperResult reapply() override
+    {
+        calls << QStringLiteral("reapply");
+        if (!reapplyFails.isEmpty())
+            return WallpaperResult::failure(reapplyFails);
+        return {};
+    }
+};
