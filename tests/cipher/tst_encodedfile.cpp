@@ -35,7 +35,7 @@ class TestEncodedFile : public QObject
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-private slots:
+  private slots:
     void reader_data()
     {
         QTest::addColumn<QString>("kind");
@@ -128,14 +128,14 @@ private slots:
         Outcome o = Codifica(p, "segreto");
         QVERIFY2(o.ok, qPrintable(o.message));
         QCOMPARE(readFile(p), encodedForm(plain, "segreto"));
-        QCOMPARE(QFile::permissions(p), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser |
-                                            QFile::WriteUser);
+        QCOMPARE(QFile::permissions(p),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);
 
         o = Decodifica(p, "segreto");
         QVERIFY2(o.ok, qPrintable(o.message));
         QCOMPARE(readFile(p), plain);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter("roundtrip"),
-                 QStringList{"roundtrip.txt"}); // no temporary file left behind
+                 QStringList{"roundtrip.txt"});       // no temporary file left behind
         QTRY_COMPARE(openDescriptors(), descriptors); // the replaced files are let go
     }
 
@@ -221,9 +221,11 @@ private slots:
         QTest::newRow("NUL at 1 and at 5000 replaced")
             << QByteArray(1, '\0') + QByteArray(4998, 'a') + QByteArray(1, '\0') + "b"
             << QString(QChar(1)) + QString(4998, 'a') + QChar(1) + "b";
-        QTest::newRow("NUL at 5001 ends the text") << a4999 + "b" + QByteArray(1, '\0') + "c" << QString(4999, 'a') + "b";
+        QTest::newRow("NUL at 5001 ends the text")
+            << a4999 + "b" + QByteArray(1, '\0') + "c" << QString(4999, 'a') + "b";
         QTest::newRow("UTF-8 text") << QByteArray("perché") << QString::fromUtf8("perché");
-        QTest::newRow("one character per byte otherwise") << QByteArray("perch\xe9") << QString::fromLatin1("perch\xe9");
+        QTest::newRow("one character per byte otherwise")
+            << QByteArray("perch\xe9") << QString::fromLatin1("perch\xe9");
     }
     void viewerText()
     {

@@ -53,7 +53,7 @@ class TestTextCipher : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     // These digests are written in every encoded file: a change here breaks old files.
     void digestIsFixed_data()
     {

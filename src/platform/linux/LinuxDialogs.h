@@ -5,11 +5,17 @@
 // Qt's own modal boxes, with Italian button texts.
 class LinuxDialogs : public Dialogs
 {
-public:
+  public:
     int messageBox(QWidget* parent, const QString& text, int style, const QString& title) override;
     bool inputBox(QWidget* parent, const QString& prompt, const QString& title, QString& text) override;
     OpenFileResult openFile(QWidget* parent, const OpenFileRequest& request) override;
 
     // "Desc|*.a;*.b|Desc2|*.c" to Qt's "Desc (*.a *.b);;Desc2 (*.c)".
     static QString toQtFilter(const QString& filter);
+
+    // The bytes of the file that a path shown as text stands for: each part of the path
+    // is matched against its folder's own listing, so that a name that is not valid
+    // text, shown with replacement characters, is found again. Empty when no file or
+    // more than one matches.
+    static QByteArray nativePathOf(const QString& path);
 };
