@@ -185,16 +185,15 @@ void CipherFrame::cmdView_Click()
 {
     QWidget* main = window();
     main->setCursor(Qt::WaitCursor);
-    QByteArray content;
-    const EncodedFile::Outcome read = EncodedFile::readWhole(path(), content);
-    const QString text = read.ok ? EncodedFile::viewerText(std::move(content)) : QString();
+    frmView view(m_platform, main);
+    const int error = view.open(path());
     main->unsetCursor();
-    if (!read.ok) {
-        report(read);
+    if (error) {
+        report({false, QStringLiteral("Impossibile aprire il file %1: %2.")
+                           .arg(SafeRewrite::shown(path()), error < 0 ? QStringLiteral("non è un file ordinario")
+                                                                      : SafeRewrite::reasonFor(error))});
         return;
     }
-    frmView view(m_platform, main);
-    view.setText(text);
     view.setWindowTitle(QStringLiteral("Pravento - ") + QFile::decodeName(path()));
     view.exec();
 }

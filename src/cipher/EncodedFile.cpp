@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -264,25 +263,6 @@ Outcome readWhole(const QByteArray& path, QByteArray& content)
     }
     content.truncate(total);
     return {};
-}
-
-QString viewerText(QByteArray bytes)
-{
-    constexpr qsizetype Replaced = 5000;
-    char* data = bytes.data();
-    const qsizetype head = std::min(bytes.size(), Replaced);
-    for (qsizetype i = 0; i < head; ++i)
-        if (data[i] == '\0')
-            data[i] = '\1';
-    const qsizetype end = bytes.indexOf('\0', head);
-    if (end >= 0)
-        bytes.truncate(end);
-
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return text;
 }
 
 } // namespace EncodedFile

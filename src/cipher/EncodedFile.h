@@ -68,9 +68,4 @@ inline Outcome readWhole(const QString& path, QByteArray& content)
     return readWhole(QFile::encodeName(path), content);
 }
 
-// The text the viewer shows for a file's bytes: NULs among the first 5000 bytes become
-// byte 1, the text ends before the first NUL after them; UTF-8 when the bytes are valid
-// UTF-8, otherwise one character per byte.
-QString viewerText(QByteArray bytes);
-
 } // namespace EncodedFile
