@@ -4,11 +4,10 @@
 #include "cipher/SafeRewrite.h"
 #include "cipher/frmPassword.h"
 #include "cipher/frmView.h"
-#include "platform/Dialogs.h"
 #include "ui/Controls.h"
+#include "platform/Dialogs.h"
 
 #include <QFile>
-
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -21,12 +20,10 @@ CipherFrame::CipherFrame(const Platform& platform, QWidget* parent) : QGroupBox(
     pal.setColor(QPalette::WindowText, Colors::Navy);
     setPalette(pal);
 
-    m_cmdCodifica =
-        Controls::button(this, QStringLiteral("cmdCodifica"), QStringLiteral("Codifica"), 168, 276, 1116, 252);
+    m_cmdCodifica = Controls::button(this, QStringLiteral("cmdCodifica"), QStringLiteral("Codifica"), 168, 276, 1116, 252);
     m_cmdDecodifica =
         Controls::button(this, QStringLiteral("cmdDecodifica"), QStringLiteral("Decodifica"), 1356, 276, 1116, 252);
-    m_cmdDialogo =
-        Controls::button(this, QStringLiteral("cmdDialogo"), QStringLiteral("Seleziona"), 168, 588, 1116, 252);
+    m_cmdDialogo = Controls::button(this, QStringLiteral("cmdDialogo"), QStringLiteral("Seleziona"), 168, 588, 1116, 252);
     m_cmdView = Controls::button(this, QStringLiteral("cmdView"), QStringLiteral("Visualizza"), 1356, 588, 1116, 252);
     m_txtFile = Controls::pathBox(this, QStringLiteral("txtFile"), 168, 900, 2316, 564);
     Controls::setForeground(m_txtFile, Colors::Navy);

@@ -14,7 +14,7 @@ class CipherFrame : public QGroupBox
 {
     Q_OBJECT
 
-  public:
+public:
     CipherFrame(const Platform& platform, QWidget* parent);
 
     // Start-up: no file selected, the three commands disabled.
@@ -27,7 +27,7 @@ class CipherFrame : public QGroupBox
     const QByteArray& intestazioneFile() const { return m_intestazioneFile; }
     const QString& passwordCorrente() const { return m_passwordCorrente; }
 
-  private:
+private:
     void cmdDialogo_Click();
     void txtFile_Change();
     void cmdCodifica_Click();

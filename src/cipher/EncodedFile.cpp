@@ -36,7 +36,7 @@ Outcome failure(const QString& what, const QByteArray& path, const QString& reas
 // holding the program, and fstat on the open descriptor rules out a swap after a check.
 class Source
 {
-  public:
+public:
     ~Source()
     {
         if (m_fd >= 0)
@@ -77,7 +77,7 @@ class Source
         m_fd = -1;
     }
 
-  private:
+private:
     int m_fd = -1;
     qint64 m_size = 0;
 };

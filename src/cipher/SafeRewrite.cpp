@@ -19,7 +19,7 @@ const QByteArray AclName = "system.posix_acl_access";
 
 class Fd
 {
-  public:
+public:
     explicit Fd(int fd = -1) : m_fd(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -33,7 +33,7 @@ class Fd
         m_fd = fd;
     }
 
-  private:
+private:
     int m_fd;
 };
 

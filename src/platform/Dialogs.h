@@ -54,7 +54,7 @@ struct OpenFileResult
 // Modal boxes: message box, input box, open-file dialog.
 class Dialogs
 {
-  public:
+public:
     virtual ~Dialogs() = default;
 
     // Shows a modal message box; returns the answer (MsgAnswer).

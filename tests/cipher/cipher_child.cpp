@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -15,9 +16,8 @@ int main(int argc, char** argv)
     if (args.size() < 4)
         return 2;
     const QByteArray password = EncodedFile::passwordBytes(args[3]);
-    const EncodedFile::Outcome outcome = args[1] == QLatin1String("encode")
-                                             ? EncodedFile::Codifica(QFile::encodeName(args[2]), password)
-                                             : EncodedFile::Decodifica(QFile::encodeName(args[2]), password);
+    const EncodedFile::Outcome outcome = args[1] == QLatin1String("encode") ? EncodedFile::Codifica(QFile::encodeName(args[2]), password)
+                                                                            : EncodedFile::Decodifica(QFile::encodeName(args[2]), password);
     QTextStream(stdout) << outcome.message;
     return outcome.ok ? 0 : 1;
 }

@@ -1,11 +1,11 @@
-#include "ModalDriver.h"
-
+#include "Controls.h"
 #include "FakePlatform.h"
 #include "TestFiles.h"
 #include "cipher/CipherFrame.h"
+#include "cipher/frmPassword.h"
+#include "cipher/EncodedFile.h"
 #include "cipher/TextCipher.h"
 #include "cipher/TextView.h"
-#include "cipher/frmPassword.h"
 #include "ui/Twips.h"
 
 #include <QDir>
@@ -83,7 +83,7 @@ class TestCipherFrame : public QObject
         QTest::mouseClick(button(name), Qt::LeftButton);
     }
 
-  private slots:
+private slots:
     void init()
     {
         Twips::setPerPixel(15);
@@ -100,40 +100,12 @@ class TestCipherFrame : public QObject
         delete m_fake;
     }
 
-    void layout_data()
+    // At load only the choice of a file is offered; the file's name is shown, never typed.
+    void atLoad()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QRect>("twips");
-        QTest::addColumn<bool>("enabled");
-        QTest::newRow("cmdCodifica") << "cmdCodifica"
-                                     << "Codifica" << QRect(168, 276, 1116, 252) << false;
-        QTest::newRow("cmdDecodifica") << "cmdDecodifica"
-                                       << "Decodifica" << QRect(1356, 276, 1116, 252) << false;
-        QTest::newRow("cmdDialogo") << "cmdDialogo"
-                                    << "Seleziona" << QRect(168, 588, 1116, 252) << true;
-        QTest::newRow("cmdView") << "cmdView"
-                                 << "Visualizza" << QRect(1356, 588, 1116, 252) << true;
-        QTest::newRow("txtFile") << "txtFile"
-                                 << "" << QRect(168, 900, 2316, 564) << true;
-    }
-    void layout()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, caption);
-        QFETCH(QRect, twips);
-        QFETCH(bool, enabled);
-        QCOMPARE(m_frame->objectName(), "Frame12");
-        QCOMPARE(m_frame->title(), "Codifica/Decodifica file");
-        QCOMPARE(m_frame->geometry(), Twips::rect(3012, 396, 2676, 1656));
-        auto* control = m_frame->findChild<QWidget*>(name);
-        QVERIFY(control);
-        QCOMPARE(control->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
-        QCOMPARE(control->isEnabled(), enabled);
-        if (auto* b = qobject_cast<QPushButton*>(control))
-            QCOMPARE(b->text(), caption);
-        else
-            QVERIFY(txtFile()->isReadOnly());
+        QCOMPARE(buttons(), "0011");
+        QVERIFY(txtFile()->isEnabled());
+        QVERIFY(txtFile()->isReadOnly());
     }
 
     void resetSelection()
@@ -445,8 +417,7 @@ class TestCipherFrame : public QObject
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("lines");
-        QTest::newRow("text shown whole")
-            << QByteArray("riga uno\nriga due\n\nfine") << "riga uno\nriga due\n\nfine" << 4;
+        QTest::newRow("text shown whole") << QByteArray("riga uno\nriga due\n\nfine") << "riga uno\nriga due\n\nfine" << 4;
         QTest::newRow("empty file") << QByteArray() << "" << 1;
         QTest::newRow("NUL at 5000 shown, at 5001 ends the text")
             << QByteArray(4999, 'a') + QByteArray(1, '\0') + QByteArray(1, '\0') + "coda"

@@ -1,3 +1,4 @@
+#include "EncodedForm.h"
 #include "TestFiles.h"
 #include "cipher/EncodedFile.h"
 #include "cipher/TextCipher.h"
@@ -14,13 +15,6 @@ using namespace EncodedFile;
 
 namespace {
 
-QByteArray encodedForm(const QByteArray& plain, QByteArrayView password)
-{
-    QByteArray body = plain;
-    TextCipher().Processo(body, password);
-    return "[Secret]" + ImprontaPassword(password) + "\r\n" + body;
-}
-
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
@@ -35,7 +29,7 @@ class TestEncodedFile : public QObject
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-  private slots:
+private slots:
     void reader_data()
     {
         QTest::addColumn<QString>("kind");
@@ -128,14 +122,14 @@ class TestEncodedFile : public QObject
         Outcome o = Codifica(p, "segreto");
         QVERIFY2(o.ok, qPrintable(o.message));
         QCOMPARE(readFile(p), encodedForm(plain, "segreto"));
-        QCOMPARE(QFile::permissions(p),
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(QFile::permissions(p), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser |
+                                            QFile::WriteUser);
 
         o = Decodifica(p, "segreto");
         QVERIFY2(o.ok, qPrintable(o.message));
         QCOMPARE(readFile(p), plain);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter("roundtrip"),
-                 QStringList{"roundtrip.txt"});       // no temporary file left behind
+                 QStringList{"roundtrip.txt"}); // no temporary file left behind
         QTRY_COMPARE(openDescriptors(), descriptors); // the replaced files are let go
     }
 

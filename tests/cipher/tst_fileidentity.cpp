@@ -1,7 +1,7 @@
+#include "EncodedForm.h"
 #include "TestFiles.h"
 #include "cipher/EncodedFile.h"
 #include "cipher/SafeRewrite.h"
-#include "cipher/TextCipher.h"
 
 #include <QDir>
 #include <QProcess>
@@ -32,12 +32,6 @@ class TestFileIdentity : public QObject
     static constexpr const char* User = "pvprova";
     static constexpr const char* Shared = "pvcondiviso";
 
-    static QByteArray encodedForm(const QByteArray& plain, QByteArrayView password)
-    {
-        QByteArray body = plain;
-        TextCipher().Processo(body, password);
-        return "[Secret]" + ImprontaPassword(password) + "\r\n" + body;
-    }
     static QByteArray readBytes(const QByteArray& path)
     {
         QByteArray content;
@@ -103,7 +97,7 @@ class TestFileIdentity : public QObject
         return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
     }
 
-  private slots:
+private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

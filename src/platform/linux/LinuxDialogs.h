@@ -5,7 +5,7 @@
 // Qt's own modal boxes, with Italian button texts.
 class LinuxDialogs : public Dialogs
 {
-  public:
+public:
     int messageBox(QWidget* parent, const QString& text, int style, const QString& title) override;
     bool inputBox(QWidget* parent, const QString& prompt, const QString& title, QString& text) override;
     OpenFileResult openFile(QWidget* parent, const OpenFileRequest& request) override;
