@@ -166,6 +166,13 @@ void TextView::mouseMoveEvent(QMouseEvent* event)
     viewport()->update();
 }
 
+void TextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    event->accept(); // the selection is already where the pointer left it
+}
+
 QString TextView::selectedText() const
 {
     return m_text ? m_text->text(selectionStart(), selectionEnd()) : QString();

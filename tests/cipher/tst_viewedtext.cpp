@@ -95,13 +95,15 @@ private slots:
         for (qint64 line : {0, 1, 2, 999, 19999, 20000, 20001, 20002, 33333, 39999, 39998, 5, 20001})
             QCOMPARE(viewed.lineStart(line), starts[line]);
 
-        const QString longLine = QString::fromUtf8(content.mid(starts[20000], starts[20001] - starts[20000] - 2));
+        // Columns count the carriage return; slices do not show it.
+        const QString longLine = QString::fromUtf8(content.mid(starts[20000], starts[20001] - starts[20000] - 1));
+        const QString shownLine = longLine.chopped(1);
         for (qint64 column : {0, 1, 65535, 65536, 65537, 200001, 599999, 600000, 700000, 3}) {
             const qint64 offset = viewed.offsetOfColumn(20000, column);
             QCOMPARE(QString::fromUtf8(content.mid(starts[20000], offset - starts[20000])),
                      longLine.left(column));
             const QString slice = viewed.lineSlice(20000, column, 40);
-            QCOMPARE(slice, longLine.mid(column, 40));
+            QCOMPARE(slice, shownLine.mid(column, 40));
         }
         // Short lines: the carriage return before the line feed is not shown.
         QCOMPARE(viewed.lineSlice(3, 0, 200), QString::fromLatin1(content.mid(starts[3], starts[4] - starts[3] - 2)));
