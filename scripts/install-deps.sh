@@ -12,6 +12,7 @@ packages=(
     pulseaudio pulseaudio-utils sox hyperfine libbenchmark-dev
     qt6-translations-l10n libblkid-dev e2fsprogs
     libglib2.0-dev gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf nodejs
+    acl attr ccrypt
 )
 
 missing=()

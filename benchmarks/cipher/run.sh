@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Encoding and decoding a large text file, each timed against `cat file > copy` on the
-# same file in the same run, with the peak memory of each command.
-#   benchmarks/cipher/run.sh [build dir] [size in MiB] [rounds]
+# Encoding and decoding a large text file by both ways (replaced: one name; in place: a
+# file with a second name), each timed against `cat file > copy; sync` on the same file
+# in the same run, with ccrypt on it for reference, and the peak memory of each command;
+# then the viewer on a 1 GiB file and on a file that is one 60 MB line.
+#   benchmarks/cipher/run.sh [build dir] [size in MiB] [rounds] [viewer file MiB]
 set -euo pipefail
 build=${1:-build}
 size_mib=${2:-256}
 rounds=${3:-3}
+viewer_mib=${4:-1024}
 tool=$build/benchmarks/cipher/bench_cipher_file
 viewer=$build/benchmarks/cipher/bench_cipher_viewer
 [[ -x $tool ]] || { echo "build the benchmarks first: $tool is missing" >&2; exit 1; }
@@ -38,15 +41,28 @@ measure() {
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 : > "$work/cat" ; : > "$work/catsync" ; : > "$work/enc" ; : > "$work/dec"
+: > "$work/encin" ; : > "$work/decin" ; : > "$work/ccenc" ; : > "$work/ccdec"
+have_ccrypt=$(command -v ccrypt || true)
 for ((i = 0; i < rounds; i++)); do
     measure sh -c "cat '$file' > '$work/copy'" >> "$work/cat"
     rm -f "$work/copy"
-    # For reference: the copy also flushed to the disk, as the commands do before replacing.
+    # The copy also flushed to the disk, as the commands do before they finish.
     measure sh -c "cat '$file' > '$work/copy' && sync '$work/copy'" >> "$work/catsync"
+    rm -f "$work/copy"
     measure "$tool" encode "$file" segreto >> "$work/enc"
     measure "$tool" decode "$file" segreto >> "$work/dec"
     cmp -s "$file" "$work/original" || { echo "decoding did not give the file back" >&2; exit 1; }
-    rm -f "$work/copy"
+    # A second name makes the commands write in place.
+    ln "$file" "$work/altro-nome"
+    measure "$tool" encode "$file" segreto >> "$work/encin"
+    measure "$tool" decode "$file" segreto >> "$work/decin"
+    rm -f "$work/altro-nome"
+    cmp -s "$file" "$work/original" || { echo "decoding in place did not give the file back" >&2; exit 1; }
+    if [[ -n $have_ccrypt ]]; then
+        measure sh -c "ccrypt -e -f -K segreto '$file' && sync '$file.cpt'" >> "$work/ccenc"
+        measure sh -c "ccrypt -d -f -K segreto '$file.cpt' && sync '$file'" >> "$work/ccdec"
+        cmp -s "$file" "$work/original" || { echo "ccrypt did not give the file back" >&2; exit 1; }
+    fi
 done
 
 cat_s=$(cut -d' ' -f1 "$work/cat" | median)
@@ -68,9 +84,33 @@ row() {
 }
 row encode "$enc_s" "$enc_cmd" "$enc_kib"
 row decode "$dec_s" "$dec_cmd" "$dec_kib"
+for way in encin decin; do
+    s=$(cut -d' ' -f1 "$work/$way" | median)
+    row "${way/in/ in place}" "$s" "$(cut -d' ' -f3 "$work/$way" | median)" "$(cut -d' ' -f2 "$work/$way" | sort -g | tail -1)"
+done
+if [[ -n $have_ccrypt ]]; then
+    for way in ccenc ccdec; do
+        s=$(cut -d' ' -f1 "$work/$way" | median)
+        printf '%-16s %6.3f s  ratio %.2f (to cat+sync %.2f)  peak %.1f MiB\n' "ccrypt ${way#cc}" "$s" \
+            "$(echo "$s / $cat_s" | bc -l)" "$(echo "$s / $catsync_s" | bc -l)" \
+            "$(echo "$(cut -d' ' -f2 "$work/$way" | sort -g | tail -1) / 1024" | bc -l)"
+    done
+else
+    echo "ccrypt not installed: no reference figure"
+fi
 
 if [[ -x $viewer ]]; then
-    head -c $((20 * 1024 * 1024)) "$file" > "$work/vista.txt"
-    printf 'viewer, 20 MiB file: '
-    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$viewer" "$work/vista.txt"
+    rm -f "$work/original" "$work/copy"
+    # A file of many lines, grown from the text above; and one line of 60 MB.
+    while (( $(stat -c %s "$work/vista.txt" 2>/dev/null || echo 0) < viewer_mib * 1024 * 1024 )); do
+        cat "$file" >> "$work/vista.txt"
+    done
+    truncate -s $((viewer_mib * 1024 * 1024)) "$work/vista.txt"
+    tr -d '\n' < "$file" | head -c $((60 * 1000 * 1000)) > "$work/riga.txt"
+    rm -f "$file"
+    for f in vista.txt riga.txt; do
+        printf 'viewer, %s (%d MiB):\n' "$f" $(( $(stat -c %s "$work/$f") / 1024 / 1024 ))
+        QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} /usr/bin/time -f '  peak %M KiB' "$viewer" "$work/$f" 200 2>&1 |
+            sed 's/^/  /'
+    done
 fi

@@ -1,11 +1,13 @@
 #include "cipher/CipherFrame.h"
 #include "ui/Texts.h"
 
+#include "cipher/SafeRewrite.h"
 #include "cipher/frmPassword.h"
 #include "cipher/frmView.h"
 #include "ui/Controls.h"
 #include "platform/Dialogs.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -32,7 +34,6 @@ CipherFrame::CipherFrame(const Platform& platform, QWidget* parent) : QGroupBox(
     connect(m_cmdCodifica, &QPushButton::clicked, this, &CipherFrame::cmdCodifica_Click);
     connect(m_cmdDecodifica, &QPushButton::clicked, this, &CipherFrame::cmdDecodifica_Click);
     connect(m_cmdView, &QPushButton::clicked, this, &CipherFrame::cmdView_Click);
-    connect(m_txtFile, &QPlainTextEdit::textChanged, this, &CipherFrame::txtFile_Change);
 }
 
 void CipherFrame::resetSelection()
@@ -40,12 +41,8 @@ void CipherFrame::resetSelection()
     m_cmdCodifica->setEnabled(false);
     m_cmdDecodifica->setEnabled(false);
     m_cmdView->setEnabled(false);
+    m_path.clear();
     m_txtFile->setPlainText(QString());
-}
-
-QString CipherFrame::path() const
-{
-    return m_txtFile->toPlainText();
 }
 
 void CipherFrame::cmdDialogo_Click()
@@ -59,7 +56,44 @@ void CipherFrame::cmdDialogo_Click()
     if (chosen.cancelled)
         return;
     m_cdlOneFileName = chosen.path;
+    m_path = chosen.native();
     m_txtFile->setPlainText(chosen.path);
+    offerLeftovers();
+    txtFile_Change();
+}
+
+// What an interrupted command left beside the chosen file: a complete copy of its old
+// content is offered back (and kept when refused: it may be the only whole one); an
+// unfinished temporary file, which no one needs, is offered for removal.
+void CipherFrame::offerLeftovers()
+{
+    const QString file = SafeRewrite::shown(m_path);
+    for (const SafeRewrite::Leftover& leftover : SafeRewrite::findLeftovers(m_path)) {
+        const QString name = SafeRewrite::shown(leftover.path);
+        SafeRewrite::Result result;
+        if (leftover.kind == SafeRewrite::Leftover::CompleteCopy) {
+            const QString question =
+                QStringLiteral("Un'operazione sul file %1 è stata interrotta e il file potrebbe essere incompleto. "
+                               "La copia %2 contiene il suo contenuto precedente, completo.\n\n"
+                               "Ripristinare il file dalla copia?")
+                    .arg(file, name);
+            if (m_platform.dialogs->messageBox(window(), question, MsgStyle::YesNoQuestion, window()->windowTitle()) !=
+                MsgAnswer::Yes)
+                continue;
+            result = SafeRewrite::restore(m_path, leftover);
+        } else {
+            const QString question =
+                QStringLiteral("Accanto al file %1 è rimasto il file temporaneo %2, lasciato incompleto da "
+                               "un'operazione interrotta; il file %1 è integro.\n\nEliminare il file temporaneo?")
+                    .arg(file, name);
+            if (m_platform.dialogs->messageBox(window(), question, MsgStyle::YesNoQuestion, window()->windowTitle()) !=
+                MsgAnswer::Yes)
+                continue;
+            result = SafeRewrite::remove(leftover);
+        }
+        if (!result.ok)
+            m_platform.dialogs->messageBox(window(), result.message, MsgStyle::Critical, window()->windowTitle());
+    }
 }
 
 void CipherFrame::txtFile_Change()
@@ -148,16 +182,15 @@ void CipherFrame::cmdView_Click()
 {
     QWidget* main = window();
     main->setCursor(Qt::WaitCursor);
-    QByteArray content;
-    const EncodedFile::Outcome read = EncodedFile::readWhole(path(), content);
-    const QString text = read.ok ? EncodedFile::viewerText(std::move(content)) : QString();
+    frmView view(m_platform, main);
+    const int error = view.open(path());
     main->unsetCursor();
-    if (!read.ok) {
-        report(read);
+    if (error) {
+        report({false, QStringLiteral("Impossibile aprire il file %1: %2.")
+                           .arg(SafeRewrite::shown(path()), error < 0 ? QStringLiteral("non è un file ordinario")
+                                                                      : SafeRewrite::reasonFor(error))});
         return;
     }
-    frmView view(m_platform, main);
-    view.setText(text);
-    view.setWindowTitle(QStringLiteral("Pravento - ") + path());
+    view.setWindowTitle(QStringLiteral("Pravento - ") + QFile::decodeName(path()));
     view.exec();
 }

@@ -34,7 +34,8 @@ private:
     void cmdDecodifica_Click();
     void cmdView_Click();
 
-    QString path() const;
+    const QByteArray& path() const { return m_path; }
+    void offerLeftovers();
     void askPassword();
     void runCommand(EncodedFile::Outcome (CipherFrame::*command)());
     void report(const EncodedFile::Outcome& outcome);
@@ -46,6 +47,8 @@ private:
     QPushButton* m_cmdView = nullptr;
     QPlainTextEdit* m_txtFile = nullptr;
     QString m_cdlOneFileName; // the dialog opens with the file last chosen
+    // The chosen file's path as the dialog gave it, byte for byte; txtFile only shows it.
+    QByteArray m_path;
     QString m_passwordCorrente;
     QByteArray m_intestazioneFile;
 };

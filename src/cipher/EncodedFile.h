@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 // Files encoded in place with a password: the 18-byte header "[Secret]", the password's
@@ -23,7 +24,8 @@ struct Selection
 // The reader: a path that is empty, names no regular file (a folder, device, FIFO or
 // socket) or names a hidden file counts as missing. A file that cannot be opened or
 // read is present with a header of 16 spaces. Never blocks, whatever the path names.
-Selection readSelection(const QString& path);
+// Paths are the file system's own bytes.
+Selection readSelection(const QByteArray& path);
 
 bool isEncoded(QByteArrayView header);
 // The password's digest found first at the header's ninth byte.
@@ -38,18 +40,32 @@ struct Outcome
     QString message; // why it failed, naming the file; empty on success
 };
 
-// Encodes or decodes the file in place. The new content goes to a temporary file in the
-// same folder that replaces the original, with its permissions, only once it is
-// complete and on the disk; on any failure the original is left exactly as it was.
-Outcome Codifica(const QString& path, QByteArrayView password);
-Outcome Decodifica(const QString& path, QByteArrayView password);
+// Encodes or decodes the file in place, keeping its identity (see SafeRewrite): the
+// file holds either its old content or the new whatever happens; on a failure the
+// old. A file with a copy left by an interrupted run is refused until the copy has
+// been restored or removed.
+Outcome Codifica(const QByteArray& path, QByteArrayView password);
+Outcome Decodifica(const QByteArray& path, QByteArrayView password);
 
 // Reads a whole regular file.
-Outcome readWhole(const QString& path, QByteArray& content);
+Outcome readWhole(const QByteArray& path, QByteArray& content);
 
-// The text the viewer shows for a file's bytes: NULs among the first 5000 bytes become
-// byte 1, the text ends before the first NUL after them; UTF-8 when the bytes are valid
-// UTF-8, otherwise one character per byte.
-QString viewerText(QByteArray bytes);
+// The same for paths that are valid text.
+inline Selection readSelection(const QString& path)
+{
+    return readSelection(QFile::encodeName(path));
+}
+inline Outcome Codifica(const QString& path, QByteArrayView password)
+{
+    return Codifica(QFile::encodeName(path), password);
+}
+inline Outcome Decodifica(const QString& path, QByteArrayView password)
+{
+    return Decodifica(QFile::encodeName(path), password);
+}
+inline Outcome readWhole(const QString& path, QByteArray& content)
+{
+    return readWhole(QFile::encodeName(path), content);
+}
 
 } // namespace EncodedFile

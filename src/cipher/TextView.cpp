@@ -1,71 +1,135 @@
 #include "cipher/TextView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 
+namespace {
+
+// Bytes indexed before the first page shows, and at each step after it: a step
+// takes a few milliseconds, so events go on being handled between steps.
+constexpr qint64 FirstStep = 1 << 20;
+constexpr qint64 Step = 4 << 20;
+constexpr int Margin = 4;
+
+} // namespace
+
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    // One width for every character makes the longest line's width a product.
+    // One width for every character makes columns and pixels a product.
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
-    setPlainText(QString());
+    viewport()->setCursor(Qt::IBeamCursor);
+    m_indexer.setInterval(0);
+    connect(&m_indexer, &QTimer::timeout, this, &TextView::indexStep);
 }
 
-void TextView::setPlainText(const QString& text)
+int TextView::open(const QByteArray& path)
 {
-    m_text = text;
-    m_lineStarts.clear();
-    m_lineStarts.append(0);
-    m_longestLine = 0;
-    const QChar* data = m_text.constData();
-    for (qsizetype i = 0; i < m_text.size(); ++i)
-        if (data[i] == QLatin1Char('\n')) {
-            m_longestLine = std::max(m_longestLine, i - m_lineStarts.last());
-            m_lineStarts.append(i + 1);
-        }
-    m_longestLine = std::max(m_longestLine, m_text.size() - m_lineStarts.last());
+    m_indexer.stop();
+    auto text = std::make_unique<ViewedText>();
+    if (const int error = text->open(path))
+        return error;
+    m_text = std::move(text);
+    m_anchor = m_cursor = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    if (!m_text->indexMore(FirstStep))
+        m_indexer.start();
+    updateScrollBars();
+    viewport()->update();
+    return 0;
+}
+
+void TextView::indexStep()
+{
+    if (!m_text || m_text->indexMore(Step))
+        m_indexer.stop();
     updateScrollBars();
     viewport()->update();
 }
 
-QStringView TextView::line(qsizetype index) const
+void TextView::finishIndexing()
 {
-    const qsizetype start = m_lineStarts[index];
-    qsizetype end = index + 1 < m_lineStarts.size() ? m_lineStarts[index + 1] - 1 : m_text.size();
-    if (end > start && m_text[end - 1] == QLatin1Char('\r'))
-        --end;
-    return QStringView(m_text).mid(start, end - start);
+    while (m_text && !m_text->indexMore(Step)) {
+    }
+    m_indexer.stop();
+    updateScrollBars();
+}
+
+QString TextView::toPlainText()
+{
+    finishIndexing();
+    return m_text ? m_text->text(0, m_text->end()) : QString();
+}
+
+int TextView::lineHeight() const
+{
+    return std::max(1, fontMetrics().lineSpacing());
+}
+
+int TextView::charWidth() const
+{
+    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M')));
 }
 
 void TextView::updateScrollBars()
 {
-    const QFontMetrics metrics(font());
-    const int lineHeight = std::max(1, metrics.lineSpacing());
-    const int visibleLines = std::max(1, viewport()->height() / lineHeight);
-    verticalScrollBar()->setRange(0, int(std::max<qsizetype>(0, lineCount() - visibleLines)));
+    const int visibleLines = std::max(1, viewport()->height() / lineHeight());
+    const qint64 lines = lineCount();
+    verticalScrollBar()->setRange(0, int(std::clamp<qint64>(lines - visibleLines, 0, INT_MAX)));
     verticalScrollBar()->setPageStep(visibleLines);
     verticalScrollBar()->setSingleStep(1);
-    const qsizetype width = m_longestLine * metrics.horizontalAdvance(QLatin1Char('M')) + 8;
-    horizontalScrollBar()->setRange(0, int(std::min<qsizetype>(INT_MAX, std::max<qsizetype>(0, width - viewport()->width()))));
-    horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setSingleStep(metrics.horizontalAdvance(QLatin1Char('M')));
+    // Columns, not pixels: a line of a gigabyte still fits the bar's range.
+    const int visibleColumns = std::max(1, (viewport()->width() - Margin) / charWidth());
+    const qint64 longest = m_text ? m_text->longestLine() : 0;
+    horizontalScrollBar()->setRange(0, int(std::clamp<qint64>(longest - visibleColumns + 1, 0, INT_MAX)));
+    horizontalScrollBar()->setPageStep(visibleColumns);
+    horizontalScrollBar()->setSingleStep(1);
 }
 
 void TextView::paintEvent(QPaintEvent*)
 {
+    if (!m_text)
+        return;
     QPainter painter(viewport());
     const QFontMetrics metrics(font());
-    const int lineHeight = std::max(1, metrics.lineSpacing());
-    const int x = 4 - horizontalScrollBar()->value();
-    int y = metrics.ascent();
-    for (qsizetype i = verticalScrollBar()->value(); i < lineCount() && y - metrics.ascent() < viewport()->height();
-         ++i, y += lineHeight)
-        painter.drawText(x, y, line(i).toString());
+    const int height = lineHeight(), width = charWidth();
+    const qint64 firstColumn = horizontalScrollBar()->value();
+    const qint64 columns = (viewport()->width() - Margin) / width + 2;
+    const qint64 selStart = selectionStart(), selEnd = selectionEnd();
+    const QPalette& pal = palette();
+    int y = 0;
+    for (qint64 line = verticalScrollBar()->value(); line < lineCount() && y < viewport()->height();
+         ++line, y += height) {
+        qint64 from = 0, to = 0;
+        const QString slice = m_text->lineSlice(line, firstColumn, columns, &from, &to);
+        const int baseline = y + metrics.ascent();
+        if (selStart < selEnd && selStart <= to && selEnd > from) {
+            // Three runs: before, within and after the selection.
+            const qint64 a = std::clamp(selStart, from, to), b = std::clamp(selEnd, from, to);
+            const QString before = m_text->text(from, a), within = m_text->text(a, b);
+            const int x0 = Margin + int(before.size()) * width;
+            int selWidth = int(within.size()) * width;
+            // A selection that runs on past the line's end takes in its line feed.
+            if (selEnd > to && b == to && to < m_text->end())
+                selWidth += width;
+            painter.fillRect(x0, y, selWidth, height, pal.color(QPalette::Highlight));
+            painter.setPen(pal.color(QPalette::Text));
+            painter.drawText(Margin, baseline, before);
+            painter.setPen(pal.color(QPalette::HighlightedText));
+            painter.drawText(x0, baseline, within);
+            painter.setPen(pal.color(QPalette::Text));
+            painter.drawText(x0 + int(within.size()) * width, baseline, slice.mid(before.size() + within.size()));
+        } else {
+            painter.setPen(pal.color(QPalette::Text));
+            painter.drawText(Margin, baseline, slice);
+        }
+    }
 }
 
 void TextView::resizeEvent(QResizeEvent* event)
@@ -74,8 +138,75 @@ void TextView::resizeEvent(QResizeEvent* event)
     updateScrollBars();
 }
 
+qint64 TextView::offsetAt(const QPoint& pos)
+{
+    if (!m_text)
+        return 0;
+    const qint64 line = std::clamp<qint64>(verticalScrollBar()->value() + pos.y() / lineHeight(), 0, lineCount() - 1);
+    const qint64 column =
+        horizontalScrollBar()->value() + std::max(0, (pos.x() - Margin + charWidth() / 2) / charWidth());
+    return m_text->offsetOfColumn(line, column);
+}
+
+void TextView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    m_cursor = offsetAt(event->position().toPoint());
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        m_anchor = m_cursor;
+    viewport()->update();
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return QAbstractScrollArea::mouseMoveEvent(event);
+    m_cursor = offsetAt(event->position().toPoint());
+    viewport()->update();
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    event->accept(); // the selection is already where the pointer left it
+}
+
+QString TextView::selectedText() const
+{
+    return m_text ? m_text->text(selectionStart(), selectionEnd()) : QString();
+}
+
+void TextView::selectAll()
+{
+    finishIndexing();
+    m_anchor = 0;
+    m_cursor = m_text ? m_text->end() : 0;
+    viewport()->update();
+}
+
+bool TextView::copy()
+{
+    if (selectionEnd() - selectionStart() > MaxCopy) {
+        emit copyRefused();
+        return false;
+    }
+    if (selectionEnd() > selectionStart())
+        QApplication::clipboard()->setText(selectedText());
+    return true;
+}
+
 void TextView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
     QScrollBar* v = verticalScrollBar();
     QScrollBar* h = horizontalScrollBar();
     switch (event->key()) {

@@ -4,6 +4,7 @@
 #include "ui/WindowPlacement.h"
 
 #include "cipher/TextView.h"
+#include "platform/Dialogs.h"
 
 frmView::frmView(const Platform& platform, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -15,11 +16,18 @@ frmView::frmView(const Platform& platform, QWidget* parent)
     m_rtfView = new TextView(this);
     m_rtfView->setObjectName(QStringLiteral("rtfView"));
     resize(Twips::toPixels(6372), Twips::toPixels(3732));
+    connect(m_rtfView, &TextView::copyRefused, this, [this] {
+        m_platform.dialogs->messageBox(this,
+                                       QStringLiteral("La selezione è troppo grande per gli appunti: se ne possono "
+                                                      "copiare al massimo %1 MiB alla volta.")
+                                           .arg(TextView::MaxCopy >> 20),
+                                       MsgStyle::Exclamation, windowTitle());
+    });
 }
 
-void frmView::setText(const QString& text)
+int frmView::open(const QByteArray& path)
 {
-    m_rtfView->setPlainText(text);
+    return m_rtfView->open(path);
 }
 
 void frmView::resizeEvent(QResizeEvent* event)

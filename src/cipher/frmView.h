@@ -15,7 +15,8 @@ class frmView : public QDialog
 public:
     frmView(const Platform& platform, QWidget* parent);
 
-    void setText(const QString& text);
+    // Shows the file's text; 0 or the errno value of the failure (-1: not a regular file).
+    int open(const QByteArray& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

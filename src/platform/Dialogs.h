@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 class QWidget;
@@ -33,8 +35,20 @@ struct OpenFileRequest
 
 struct OpenFileResult
 {
+    OpenFileResult() = default;
+    OpenFileResult(bool cancelled, QString path, QByteArray nativePath = {})
+        : cancelled(cancelled), path(std::move(path)), nativePath(std::move(nativePath))
+    {
+    }
+
     bool cancelled = true;
-    QString path; // full path of the chosen file
+    QString path; // full path of the chosen file, as text to show
+    // The same path as the file system spells it, byte for byte: a name that is not
+    // valid text (or that a text box would change) still names the chosen file.
+    // Empty when the path's text says it exactly.
+    QByteArray nativePath;
+
+    QByteArray native() const { return nativePath.isEmpty() ? QFile::encodeName(path) : nativePath; }
 };
 
 // Modal boxes: message box, input box, open-file dialog.

@@ -1,6 +1,7 @@
 #include "EncodedForm.h"
 #include "TestFiles.h"
 #include "cipher/EncodedFile.h"
+#include "cipher/SafeRewrite.h"
 #include "cipher/TextCipher.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 // Failures in the middle of a command, in a child process: the user's file is always
 // either all the old content or all the new, never anything in between.
@@ -32,46 +36,147 @@ class TestCipherFaults : public QObject
 
     QStringList filesIn(const QString& folder) const { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
 
+    // A small tmpfs that can really be filled; empty when this machine lets no test mount one.
+    QString m_mount;
+    QString m_mountRefusal;
+
+    void unmount()
+    {
+        if (!m_mount.isEmpty())
+            ::umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
+        m_mount.clear();
+    }
+
+    // Leftovers of a killed run dealt with as the program offers on the next choice:
+    // a complete copy is restored, anything else removed. Returns how many there were.
+    static int tidyAfterKill(const QByteArray& path, int& restored)
+    {
+        const QList<SafeRewrite::Leftover> leftovers = SafeRewrite::findLeftovers(path);
+        for (const SafeRewrite::Leftover& leftover : leftovers) {
+            const SafeRewrite::Result r = leftover.kind == SafeRewrite::Leftover::CompleteCopy
+                                              ? SafeRewrite::restore(path, leftover)
+                                              : SafeRewrite::remove(leftover);
+            if (!r.ok)
+                qWarning("%s", qPrintable(r.message));
+            restored += leftover.kind == SafeRewrite::Leftover::CompleteCopy;
+        }
+        return int(leftovers.size());
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath("stato")));
+        const QString mount = m_dir.filePath("piccolo");
+        QVERIFY(QDir().mkpath(mount));
+        if (::mount("tmpfs", QFile::encodeName(mount).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=8m,mode=0755") == 0)
+            m_mount = mount;
+        else
+            m_mountRefusal = QStringLiteral("this machine lets the test mount no small tmpfs to fill (%1), so no "
+                                            "disk can be filled for real")
+                                 .arg(SafeRewrite::reasonFor(errno));
+    }
+    void cleanupTestCase() { unmount(); }
+    void cleanup()
+    {
+        if (!m_mount.isEmpty())
+            for (const QString& name : QDir(m_mount).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                QDir(m_mount + "/" + name).removeRecursively();
+    }
+
     void diskFull_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("encode") << "encode";
-        QTest::newRow("decode") << "decode";
+        QTest::addColumn<bool>("linked");   // a second name: written in place
+        QTest::addColumn<bool>("copyFits"); // room left for exactly the copy of the old content
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("encode, replaced") << "encode" << false << false << "Impossibile scrivere il file";
+        QTest::newRow("decode, replaced") << "decode" << false << false << "Impossibile scrivere il file";
+        QTest::newRow("encode in place, no room for the copy")
+            << "encode" << true << false << "Impossibile creare la copia di sicurezza";
+        QTest::newRow("encode in place, no room for 18 more bytes")
+            << "encode" << true << true << "Impossibile scrivere il file";
     }
-    // The disk fills up while the new content is written: a message naming the file
-    // and the reason, the file as it was, no temporary file left.
+    // The disk fills up during the command: a message naming the file and the reason,
+    // the file as it was, nothing of ours left.
     void diskFull()
     {
+        if (m_mount.isEmpty())
+            QSKIP(qPrintable(m_mountRefusal));
         QFETCH(QString, mode);
-        const QString folder = m_dir.filePath("full-" + mode);
+        QFETCH(bool, linked);
+        QFETCH(bool, copyFits);
+        QFETCH(QString, stage);
+        const QString folder = m_mount + "/" + QString::number(QTest::currentDataTag()[0] == 'd') +
+                               (linked ? "l" : "") + (copyFits ? "c" : "");
         QVERIFY(QDir().mkpath(folder));
         const QString p = folder + "/grande.txt";
-        const QByteArray plain = textLike(3 * EncodedFile::BlockSize);
+        const qsizetype size = copyFits ? 3 * EncodedFile::BlockSize : 5 * EncodedFile::BlockSize;
+        const QByteArray plain = textLike(mode == "encode" ? size : size - EncodedFile::HeaderSize);
         const QByteArray content = mode == "encode" ? plain : encodedForm(plain, "segreto");
         QVERIFY(writeFile(p, content));
+        QStringList expected{"grande.txt"};
+        if (linked) {
+            QCOMPARE(::link(QFile::encodeName(p).constData(), QFile::encodeName(folder + "/collegato.txt").constData()),
+                     0);
+            expected << "collegato.txt";
+        }
+        if (copyFits) {
+            // Fill the disk to the last page, then free exactly the copy's room.
+            const QString filler = folder + "/riempitivo";
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            for (qsizetype chunk : {qsizetype(1) << 20, qsizetype(4096)}) {
+                const QByteArray block(chunk, 'x');
+                while (fill.write(block) == chunk) {
+                }
+            }
+            const qint64 filled = fill.size();
+            fill.close();
+            QCOMPARE(::truncate(QFile::encodeName(filler).constData(), filled - size), 0);
+            expected << "riempitivo";
+        }
 
-        QProcess run;
-        run.start(child(), {mode, p, "segreto", QString::number(EncodedFile::BlockSize)});
-        QVERIFY(run.waitForFinished(60000));
-        QCOMPARE(run.exitCode(), 1);
-        const QString message = QString::fromUtf8(run.readAllStandardOutput());
-        QVERIFY2(message.contains(p) && message.contains("superata la dimensione massima") &&
-                     message.contains("non è stato modificato"),
-                 qPrintable(message));
+        const QByteArray path = QFile::encodeName(p);
+        const EncodedFile::Outcome o =
+            mode == "encode" ? EncodedFile::Codifica(path, "segreto") : EncodedFile::Decodifica(path, "segreto");
+        QVERIFY(!o.ok);
+        QVERIFY2(o.message.startsWith(stage) && o.message.contains(p) && o.message.contains("spazio esaurito") &&
+                     o.message.contains("non è stato modificato"),
+                 qPrintable(o.message));
         QCOMPARE(readFile(p), content);
-        QCOMPARE(filesIn(folder), QStringList{"grande.txt"});
+        expected.sort();
+        QCOMPARE(filesIn(folder), expected);
+        QCOMPARE(filesIn(m_dir.filePath("stato/pravento")), QStringList{});
     }
 
-    // The program killed at random moments while it encodes and decodes a large file.
+    void killedAtRandomMoments_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("in place") << true;
+    }
+    // The program killed at random moments while it encodes and decodes a large file:
+    // afterwards the file is the old content or the new, or the restore offered on the
+    // next choice gives one of them back. Enough kills must land in the middle of the
+    // writing for this to prove anything.
     void killedAtRandomMoments()
     {
-        const QString folder = m_dir.filePath("kill");
+        QFETCH(bool, linked);
+        const QString folder = m_dir.filePath(linked ? "kill-linked" : "kill");
         QVERIFY(QDir().mkpath(folder));
         const QString p = folder + "/archivio.txt";
+        const QByteArray path = QFile::encodeName(p);
         const QByteArray plain = textLike(24 * EncodedFile::BlockSize);
         const QByteArray encoded = encodedForm(plain, "segreto");
         QVERIFY(writeFile(p, plain));
+        QStringList names{"archivio.txt"};
+        if (linked) {
+            QCOMPARE(::link(path.constData(), QFile::encodeName(folder + "/altro-nome.txt").constData()), 0);
+            names.prepend("altro-nome.txt");
+        }
 
         // One whole run tells how long a command takes here.
         QElapsedTimer clock;
@@ -86,8 +191,10 @@ private slots:
         const quint32 seed = QRandomGenerator::global()->generate();
         qInfo("kill moments from seed %u, a command taking %d ms", seed, duration);
         QRandomGenerator random(seed);
-        int completed = 0, interrupted = 0;
-        for (int round = 0; round < 12; ++round) {
+        constexpr int WantedMidWrite = 5;
+        int rounds = 0, midWrite = 0, restored = 0, completed = 0;
+        while ((midWrite < WantedMidWrite || rounds < 12) && rounds < 80) {
+            ++rounds;
             const QByteArray before = readFile(p);
             const bool decoding = before == encoded;
             QProcess run;
@@ -97,18 +204,22 @@ private slots:
             run.kill();
             QVERIFY(run.waitForFinished(60000));
 
+            // A kill during the writing leaves a file of ours beside the user's.
+            if (tidyAfterKill(path, restored) > 0)
+                ++midWrite;
             const QByteArray after = readFile(p);
-            QVERIFY2(after == plain || after == encoded,
-                     qPrintable(QString("round %1: %2 bytes, neither the old nor the new content")
-                                    .arg(round)
-                                    .arg(after.size())));
-            (after == before ? interrupted : completed)++;
-            // A killed run leaves its unfinished temporary file; the user's file is intact.
-            for (const QString& name : filesIn(folder))
-                if (name != "archivio.txt")
-                    QFile::remove(folder + "/" + name);
+            QVERIFY2(
+                after == plain || after == encoded,
+                qPrintable(
+                    QString("round %1: %2 bytes, neither the old nor the new content").arg(rounds).arg(after.size())));
+            completed += after != before;
+            QCOMPARE(filesIn(folder), names);
         }
-        qInfo("%d runs killed before the replacement, %d after it", interrupted, completed);
+        qInfo("%d rounds: %d killed in the middle of the writing (%d restored from the copy), %d after the end", rounds,
+              midWrite, restored, completed);
+        QVERIFY2(midWrite >= WantedMidWrite, "too few kills landed in the middle of the writing");
+        if (linked)
+            QVERIFY2(restored > 0, "no kill landed while the file itself was being rewritten");
     }
 };
 

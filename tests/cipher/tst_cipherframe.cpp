@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "cipher/CipherFrame.h"
 #include "cipher/frmPassword.h"
+#include "cipher/EncodedFile.h"
 #include "cipher/TextCipher.h"
 #include "cipher/TextView.h"
 #include "ui/ClassicStyle.h"
@@ -253,14 +254,18 @@ private slots:
         QCOMPARE(buttons(), "0111");
     }
 
-    // No write permission on the folder: a message naming the file and the reason, the
-    // file as it was, the commands as before.
+    // No write permission on the folder, a writable file: encoded in place, its copy of
+    // safety kept in the program's state folder meanwhile and removed after.
     void readOnlyFolder()
     {
         QTemporaryDir parent;
         QVERIFY(::chmod(QFile::encodeName(parent.path()).constData(), 0755) == 0);
         const QString folder = parent.filePath("protetta");
+        const QString state = parent.filePath("stato");
         QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(state));
+        QCOMPARE(::chmod(QFile::encodeName(state).constData(), 0777), 0);
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
         const QString p = folder + "/dati.txt";
         QVERIFY(writeFile(p, "dati importanti"));
         const bool root = ::geteuid() == 0;
@@ -273,17 +278,98 @@ private slots:
         if (root)
             QCOMPARE(::seteuid(nobody), 0);
         click("cmdCodifica", {"segreto", "segreto"});
-        QCOMPARE(m_fake->dialogs.boxes.size(), 1);
         if (root)
             QCOMPARE(::seteuid(0), 0);
         ::chmod(QFile::encodeName(folder).constData(), 0755);
-        const QString text = m_fake->dialogs.boxes[0].text;
-        QVERIFY2(text.contains(p) && text.contains("permesso negato") && text.contains("non è stato modificato"),
-                 qPrintable(text));
-        QCOMPARE(m_fake->dialogs.boxes[0].style, 16);
-        QCOMPARE(readFile(p), QByteArray("dati importanti"));
+        qunsetenv("XDG_STATE_HOME");
+        QVERIFY2(m_fake->dialogs.boxes.isEmpty(), qPrintable(m_fake->dialogs.boxes.value(0).text));
+        QCOMPARE(readFile(p).left(18), QByteArray("[Secret]0607222E\r\n"));
+        QCOMPARE(readFile(p).size(), 18 + 15);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"dati.txt"});
+        QCOMPARE(QDir(state + "/pravento").entryList(QDir::Files | QDir::Hidden), QStringList{});
+        QCOMPARE(buttons(), "0111");
+    }
+
+    void exactPath_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("lookalike"); // what the box would turn it into
+        QTest::newRow("no-break space") << QByteArray("scelto\xc2\xa0nbsp.txt") << QByteArray("scelto nbsp.txt");
+        QTest::newRow("carriage return") << QByteArray("a\rb.txt") << QByteArray("a\nb.txt");
+        QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8"
+                                                      "b.txt")
+                                        << QByteArray("a\nb.txt");
+        QTest::newRow("invalid UTF-8") << QByteArray("caff\xe8.txt") << QByteArray("caff\xef\xbf\xbd.txt");
+    }
+    // The file encoded is the one the dialog gave, byte for byte, whatever txtFile shows.
+    void exactPath()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, lookalike);
+        const QByteArray p = QFile::encodeName(m_dir.path()) + '/' + name;
+        const QByteArray other = QFile::encodeName(m_dir.path()) + '/' + lookalike;
+        for (const QByteArray& file : {p, other}) {
+            QFile f;
+            QVERIFY(f.open(::fopen(file.constData(), "w"), QIODevice::WriteOnly, QFile::AutoCloseHandle));
+            f.write("chiaro");
+        }
+        m_fake->dialogs.fileAnswers.append({false, QFile::decodeName(p), p});
+        QTest::mouseClick(button("cmdDialogo"), Qt::LeftButton);
         QCOMPARE(buttons(), "1011");
+        click("cmdCodifica", {"segreto", "segreto"});
+        QVERIFY2(m_fake->dialogs.boxes.isEmpty(), qPrintable(m_fake->dialogs.boxes.value(0).text));
+        QByteArray encoded, untouched;
+        QVERIFY(EncodedFile::readWhole(p, encoded).ok);
+        QVERIFY(EncodedFile::readWhole(other, untouched).ok);
+        QVERIFY(encoded.startsWith("[Secret]"));
+        QCOMPARE(untouched, QByteArray("chiaro"));
+        QCOMPARE(buttons(), "0111");
+        ::unlink(p.constData());
+        ::unlink(other.constData());
+    }
+
+    void leftoverOffered_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QByteArray>("content"); // of the file afterwards
+        QTest::addColumn<bool>("kept");          // the leftover afterwards
+        QTest::newRow("complete copy, restored")
+            << ".copia" << 6 << "Ripristinare il file" << QByteArray("intero") << false;
+        QTest::newRow("complete copy, kept") << ".copia" << 7 << "Ripristinare il file" << QByteArray("a met") << true;
+        QTest::newRow("unfinished new file, removed")
+            << ".nuovo" << 6 << "Eliminare il file temporaneo" << QByteArray("a met") << false;
+        QTest::newRow("unfinished new file, kept")
+            << ".nuovo" << 7 << "Eliminare il file temporaneo" << QByteArray("a met") << true;
+    }
+    // A leftover of an interrupted command beside the chosen file is offered back (a
+    // complete copy) or for removal (an unfinished temporary file); nothing goes unasked.
+    void leftoverOffered()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, kept);
+        const QString p = m_dir.filePath("interrotto.txt");
+        QVERIFY(writeFile(p, "a met"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(p).constData(), &st), 0);
+        const QString leftover = m_dir.filePath(".pravento-" + QString::number(quint64(st.st_ino), 16) + suffix);
+        QVERIFY(writeFile(leftover, "intero"));
+        QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0600), 0);
+        m_fake->dialogs.answers = {answer};
+        select(p);
+        QCOMPARE(m_fake->dialogs.boxes.size(), 1);
+        QVERIFY2(m_fake->dialogs.boxes[0].text.contains(question) && m_fake->dialogs.boxes[0].text.contains(leftover),
+                 qPrintable(m_fake->dialogs.boxes[0].text));
+        QCOMPARE(m_fake->dialogs.boxes[0].style, 36);
+        QCOMPARE(readFile(p), content);
+        QCOMPARE(QFile::exists(leftover), kept);
+        QCOMPARE(buttons(), "1011");
+        QFile::remove(leftover);
+        QFile::remove(p);
     }
 
     void passwordWindow()

@@ -204,27 +204,6 @@ private slots:
         QVERIFY(readWhole(p, content).ok);
         QCOMPARE(content, data);
     }
-
-    void viewerText_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("text");
-        const QByteArray a4999(4999, 'a');
-        QTest::newRow("no NUL") << QByteArray("riga\r\nriga") << "riga\r\nriga";
-        QTest::newRow("empty") << QByteArray() << QString();
-        QTest::newRow("NUL at 1 and at 5000 replaced")
-            << QByteArray(1, '\0') + QByteArray(4998, 'a') + QByteArray(1, '\0') + "b"
-            << QString(QChar(1)) + QString(4998, 'a') + QChar(1) + "b";
-        QTest::newRow("NUL at 5001 ends the text") << a4999 + "b" + QByteArray(1, '\0') + "c" << QString(4999, 'a') + "b";
-        QTest::newRow("UTF-8 text") << QByteArray("perché") << QString::fromUtf8("perché");
-        QTest::newRow("one character per byte otherwise") << QByteArray("perch\xe9") << QString::fromLatin1("perch\xe9");
-    }
-    void viewerText()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(EncodedFile::viewerText(bytes), text);
-    }
 };
 
 QTEST_APPLESS_MAIN(TestEncodedFile)

@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 int LinuxDialogs::messageBox(QWidget* parent, const QString& text, int style, const QString& title)
 {
     QMessageBox box(parent);
@@ -92,5 +95,39 @@ OpenFileResult LinuxDialogs::openFile(QWidget* parent, const OpenFileRequest& re
         return {true, {}};
     // A file dialog moves the process into the chosen file's folder.
     QDir::setCurrent(QFileInfo(path).absolutePath());
-    return {false, QFileInfo(path).absoluteFilePath()};
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    return {false, absolute, nativePathOf(absolute)};
+}
+
+QByteArray LinuxDialogs::nativePathOf(const QString& path)
+{
+    const QByteArray direct = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(direct.constData(), &st) == 0)
+        return direct;
+    if (!path.startsWith(QLatin1Char('/')))
+        return {};
+    QByteArray resolved;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QByteArray folder = resolved.isEmpty() ? QByteArray("/") : resolved;
+        QByteArray candidate = resolved + '/' + QFile::encodeName(part);
+        if (::lstat(candidate.constData(), &st) != 0) {
+            // Look for the one entry whose name reads as this part.
+            DIR* dir = ::opendir(folder.constData());
+            if (!dir)
+                return {};
+            int matches = 0;
+            while (const dirent* entry = ::readdir(dir)) {
+                if (QFile::decodeName(entry->d_name) == part) {
+                    candidate = resolved + '/' + QByteArray(entry->d_name);
+                    ++matches;
+                }
+            }
+            ::closedir(dir);
+            if (matches != 1)
+                return {};
+        }
+        resolved = candidate;
+    }
+    return resolved;
 }

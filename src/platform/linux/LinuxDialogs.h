@@ -12,4 +12,10 @@ public:
 
     // "Desc|*.a;*.b|Desc2|*.c" to Qt's "Desc (*.a *.b);;Desc2 (*.c)".
     static QString toQtFilter(const QString& filter);
+
+    // The bytes of the file that a path shown as text stands for: each part of the path
+    // is matched against its folder's own listing, so that a name that is not valid
+    // text, shown with replacement characters, is found again. Empty when no file or
+    // more than one matches.
+    static QByteArray nativePathOf(const QString& path);
 };

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestLinuxBackends : public QObject
 {
     Q_OBJECT
@@ -25,6 +29,39 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QString, expected);
         QCOMPARE(LinuxDialogs::toQtFilter(filter), expected);
+    }
+
+    void nativePath_data()
+    {
+        QTest::addColumn<QByteArray>("folder"); // made inside a temporary folder
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("twin"); // another name that reads the same, or none
+        QTest::newRow("plain name") << QByteArray("cartella") << QByteArray("nota.txt") << QByteArray();
+        QTest::newRow("no-break space") << QByteArray("cartella") << QByteArray("a\xc2\xa0" "b.txt") << QByteArray();
+        QTest::newRow("invalid UTF-8 name") << QByteArray("cartella") << QByteArray("caff\xe8.txt") << QByteArray();
+        QTest::newRow("invalid UTF-8 folder") << QByteArray("vecchi\xe8") << QByteArray("nota.txt") << QByteArray();
+        QTest::newRow("two names read alike") << QByteArray("cartella") << QByteArray("caff\xe8.txt")
+                                              << QByteArray("caff\xe9.txt");
+    }
+    // A path shown as text leads back to the bytes of the file it stands for; a path
+    // that could stand for two files leads nowhere.
+    void nativePath()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, twin);
+        QTemporaryDir dir;
+        const QByteArray base = QFile::encodeName(dir.path()) + '/' + folder;
+        QCOMPARE(::mkdir(base.constData(), 0755), 0);
+        for (const QByteArray& n : {name, twin})
+            if (!n.isEmpty())
+                QVERIFY(::close(::open((base + '/' + n).constData(), O_WRONLY | O_CREAT, 0644)) == 0);
+        const QByteArray native = LinuxDialogs::nativePathOf(QFile::decodeName(base + '/' + name));
+        QCOMPARE(native, twin.isEmpty() ? base + '/' + name : QByteArray());
+        for (const QByteArray& n : {name, twin})
+            if (!n.isEmpty())
+                ::unlink((base + '/' + n).constData());
+        ::rmdir(base.constData()); // a name that is not text defeats the folder's own clean-up
     }
 
     void helpViewerLooksBesideTheProgramFirst()
