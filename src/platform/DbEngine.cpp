@@ -224,6 +224,9 @@ std::unique_ptr<Database> OpenDatabase(const QString& name, bool exclusive, bool
     const QString path = QFileInfo(name).absoluteFilePath();
     if (!QFileInfo(path).isFile())
         throw DbError(DbErrorNumber::FileNotFound, QStringLiteral("File non trovato: %1").arg(name));
+    // The engine would take an empty file for an empty database and write into it.
+    if (QFileInfo(path).size() == 0)
+        throw DbError(DbErrorNumber::NotADatabase, QStringLiteral("Il file %1 è vuoto").arg(name));
     std::unique_ptr<Database> db = Database::connect(path, false, readOnly);
     QSqlQuery q(db->connection());
     auto run = [&](const QString& sql) {

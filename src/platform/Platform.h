@@ -5,9 +5,11 @@ class CurrentDirectory;
 class Dialogs;
 class HelpViewer;
 class MachineInfo;
+class Modem;
 class OsInfo;
 class ScreenMetrics;
 class SystemClock;
+class TelephoneLink;
 class Volumes;
 
 // The operating-system services that windows and logic use. Windows receive this
@@ -23,4 +25,6 @@ struct Platform
     OsInfo* os = nullptr;
     Volumes* volumes = nullptr;
     MachineInfo* machine = nullptr;
+    Modem* modem = nullptr;
+    TelephoneLink* telephone = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMachineInfo.h"
+#include "FakeModem.h"
 #include "FakeVolumes.h"
 
 #include "platform/Platform.h"
@@ -20,6 +21,8 @@ struct FakePlatform
     FakeOsInfo os;
     FakeVolumes volumes;
     FakeMachineInfo machine;
+    FakeModem modem;
+    FakeTelephoneLink telephone;
 
     Platform context()
     {
@@ -33,6 +36,8 @@ struct FakePlatform
         p.os = &os;
         p.volumes = &volumes;
         p.machine = &machine;
+        p.modem = &modem;
+        p.telephone = &telephone;
         return p;
     }
 };

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -164,19 +165,19 @@ private slots:
         QCOMPARE(back.readAll(), content);
     }
 
-    // An empty file is an empty database to the engine: it opens, and it has no tables.
-    void emptyFileHasNoTables()
+    // An empty file is refused and stays empty (the engine would write a header into it).
+    void emptyFileIsNoDatabase()
     {
         QFile f(path("empty.db"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        auto db = DBEngine::OpenDatabase(path("empty.db"), true, false);
         try {
-            db->TableDefs(QStringLiteral("Gente"));
-            QFAIL("found a table in an empty file");
+            DBEngine::OpenDatabase(path("empty.db"), true, false);
+            QFAIL("opened an empty file");
         } catch (const DbError& e) {
-            QCOMPARE(e.number(), DbErrorNumber::TableNotFound);
+            QCOMPARE(e.number(), DbErrorNumber::NotADatabase);
         }
+        QCOMPARE(QFileInfo(path("empty.db")).size(), 0);
     }
 
     void exclusiveKeepsOthersOut()

@@ -5,7 +5,9 @@
 #include "platform/linux/LinuxHelpViewer.h"
 #include "platform/linux/LinuxMachineInfo.h"
 #include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/LinuxTelephoneLink.h"
 #include "platform/linux/LinuxVolumes.h"
+#include "platform/linux/SerialModem.h"
 
 struct LinuxPlatform::Backends
 {
@@ -18,6 +20,8 @@ struct LinuxPlatform::Backends
     LinuxOsInfo os;
     LinuxVolumes volumes;
     LinuxMachineInfo machine;
+    SerialModem modem;
+    LinuxTelephoneLink telephone;
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -32,6 +36,8 @@ LinuxPlatform::LinuxPlatform()
     m_context.os = &m_backends->os;
     m_context.volumes = &m_backends->volumes;
     m_context.machine = &m_backends->machine;
+    m_context.modem = &m_backends->modem;
+    m_context.telephone = &m_backends->telephone;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
