@@ -268,6 +268,8 @@ void AddressBookFrame::cmdCaricaDb_Click()
 {
     try {
         m_data->setDatabaseName(ArchiveSchema::FileName);
+        // The order is applied below; the old one would only be read in vain.
+        m_data->setRecordSource(QString());
         m_data->Refresh();
         const TableDef nomi = m_data->Database()->TableDefs(ArchiveSchema::Table);
         if (nomi.Fields.size() < ArchiveSchema::FieldCount)
