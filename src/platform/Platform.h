@@ -5,11 +5,10 @@ class CurrentDirectory;
 class Dialogs;
 class HelpViewer;
 class MachineInfo;
-class Modem;
+class MediaEngines;
 class OsInfo;
 class ScreenMetrics;
 class SystemClock;
-class TelephoneLink;
 class Volumes;
 
 // The operating-system services that windows and logic use. Windows receive this
@@ -25,6 +24,5 @@ struct Platform
     OsInfo* os = nullptr;
     Volumes* volumes = nullptr;
     MachineInfo* machine = nullptr;
-    Modem* modem = nullptr;
-    TelephoneLink* telephone = nullptr;
+    MediaEngines* media = nullptr;
 };

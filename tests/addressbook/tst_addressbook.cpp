@@ -1,6 +1,7 @@
 // The "Rubrica" frame end to end on real archive files in a temporary current directory,
 // with the dialogs, the beep, the modem and the telephone link as doubles.
 #include "ArchiveFiles.h"
+#include "FakeModem.h"
 #include "FakePlatform.h"
 
 #include "addressbook/AddressBookFrame.h"
@@ -57,6 +58,8 @@ class tst_AddressBook : public QObject
     QString m_start;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakePlatform> m_fake;
+    FakeModem m_modem;
+    FakeTelephoneLink m_telephone;
     std::unique_ptr<QWidget> m_window;
     AddressBookFrame* m_frame = nullptr;
 
@@ -103,6 +106,10 @@ private slots:
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir::setCurrent(m_dir->path()));
         m_fake = std::make_unique<FakePlatform>();
+        m_modem = FakeModem();
+        m_telephone = FakeTelephoneLink();
+        Modem::setStandard(&m_modem);
+        TelephoneLink::setStandard(&m_telephone);
         m_window = std::make_unique<QWidget>();
         m_window->setWindowTitle(Caption);
         m_window->resize(800, 600);
@@ -114,6 +121,8 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        Modem::setStandard(nullptr);
+        TelephoneLink::setStandard(nullptr);
         QDir::setCurrent(m_start);
         m_dir.reset();
     }
@@ -742,16 +751,16 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QString, message);
         box(7)->setText(number);
-        m_fake->modem.present = ports;
-        m_fake->modem.dialAnswer = modemAnswer;
+        m_modem.present = ports;
+        m_modem.dialAnswer = modemAnswer;
         dialogs().inputAnswers = inputs;
         dialogs().answers = answers;
         click("sscShowTel");
-        QCOMPARE(m_fake->modem.dialled.join(','), dialled);
-        QCOMPARE(m_fake->telephone.calls.join(','), link);
+        QCOMPARE(m_modem.dialled.join(','), dialled);
+        QCOMPARE(m_telephone.calls.join(','), link);
         QVERIFY2(lastBox().startsWith(message), qPrintable(lastBox()));
-        QVERIFY(!m_fake->modem.callUp); // never left off the hook
-        QCOMPARE(m_fake->modem.hangUps, modemAnswer && !dialled.isEmpty() ? 1 : 0);
+        QVERIFY(!m_modem.callUp); // never left off the hook
+        QCOMPARE(m_modem.hangUps, modemAnswer && !dialled.isEmpty() ? 1 : 0);
     }
 };
 

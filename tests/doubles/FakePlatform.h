@@ -4,7 +4,7 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMachineInfo.h"
-#include "FakeModem.h"
+#include "FakeMedia.h"
 #include "FakeVolumes.h"
 
 #include "platform/Platform.h"
@@ -21,8 +21,7 @@ struct FakePlatform
     FakeOsInfo os;
     FakeVolumes volumes;
     FakeMachineInfo machine;
-    FakeModem modem;
-    FakeTelephoneLink telephone;
+    FakeMedia media;
 
     Platform context()
     {
@@ -36,8 +35,7 @@ struct FakePlatform
         p.os = &os;
         p.volumes = &volumes;
         p.machine = &machine;
-        p.modem = &modem;
-        p.telephone = &telephone;
+        p.media = &media;
         return p;
     }
 };

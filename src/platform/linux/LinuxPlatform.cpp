@@ -11,6 +11,8 @@
 #include "platform/linux/LinuxTelephoneLink.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/SerialModem.h"
+#include "platform/linux/QtMediaEngines.h"
+#include "platform/MMControl.h"
 
 struct LinuxPlatform::Backends
 {
@@ -25,6 +27,7 @@ struct LinuxPlatform::Backends
     LinuxMachineInfo machine;
     SerialModem modem;
     LinuxTelephoneLink telephone;
+    QtMediaEngines media;
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -39,8 +42,13 @@ LinuxPlatform::LinuxPlatform()
     m_context.os = &m_backends->os;
     m_context.volumes = &m_backends->volumes;
     m_context.machine = &m_backends->machine;
-    m_context.modem = &m_backends->modem;
-    m_context.telephone = &m_backends->telephone;
+    Modem::setStandard(&m_backends->modem);
+    TelephoneLink::setStandard(&m_backends->telephone);
+    m_context.media = &m_backends->media;
+    MMControl::setStandardEngines(&m_backends->media);
 }
 
-LinuxPlatform::~LinuxPlatform() = default;
+LinuxPlatform::~LinuxPlatform()
+{
+    MMControl::setStandardEngines(nullptr);
+}
