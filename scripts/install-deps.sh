@@ -13,6 +13,7 @@ packages=(
     qt6-translations-l10n libblkid-dev e2fsprogs
     libglib2.0-dev gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf nodejs
     acl attr ccrypt
+    libsqlite3-dev sqlite3 qt6-serialport-dev
 )
 
 missing=()

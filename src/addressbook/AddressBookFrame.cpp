@@ -1,11 +1,21 @@
 #include "addressbook/AddressBookFrame.h"
 
+#include "addressbook/ArchiveSchema.h"
 #include "addressbook/DataControl.h"
+#include "addressbook/Telephone.h"
+#include "platform/Beeper.h"
+#include "platform/Dialogs.h"
+#include "platform/Modem.h"
+#include "platform/TelephoneLink.h"
 #include "ui/Controls.h"
 #include "ui/Pictures.h"
+#include "ui/Texts.h"
 #include "ui/Twips.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,7 +25,7 @@ namespace {
 
 // One card field: its box (left, top, width, max length) and its label (index, caption,
 // left, top). All boxes but the notes are one line high.
-struct Field
+struct BoxPlace
 {
     int left, top, width, maxLength;
     int labelIndex;
@@ -23,7 +33,7 @@ struct Field
     int labelLeft, labelTop;
 };
 
-const Field fields[] = {
+const BoxPlace fields[] = {
     {168, 300, 2868, 28, 0, "Cognome", 168, 144},     {168, 732, 2868, 28, 1, "Nome", 168, 576},
     {168, 1176, 2868, 28, 2, "Società", 168, 1020},   {168, 1620, 2868, 28, 3, "Indirizzo ", 168, 1464},
     {168, 2064, 804, 5, 5, "Cod. post.", 168, 1908},  {168, 2508, 2868, 28, 6, "Città", 168, 2352},
@@ -52,13 +62,14 @@ QToolButton* pictureButton(QWidget* parent, const QString& name, const QString& 
 
 } // namespace
 
-AddressBookFrame::AddressBookFrame(const Platform&, QWidget* parent)
+AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
     : QGroupBox(parent)
+    , m_platform(platform)
 {
     Controls::setUpFrame(this, "Frame11", QString(), 168, 396, 5520, 3720);
 
     for (int i = 0; i <= NotesField; ++i) {
-        const Field& f = fields[i];
+        const BoxPlace& f = fields[i];
         const QString name = QString("txtCampo(%1)").arg(i);
         QWidget* box;
         if (i == NotesField) {
@@ -74,12 +85,16 @@ AddressBookFrame::AddressBookFrame(const Platform&, QWidget* parent)
             box = line;
         }
         fieldLook(box);
+        m_boxes[i] = box;
+        box->installEventFilter(this);
         Controls::label(this, QString("lblCampo(%1)").arg(f.labelIndex), QString::fromUtf8(f.caption), f.labelLeft,
                         f.labelTop, 1332, 192);
     }
 
-    pictureButton(this, "sscCreaArc", ":/pictures/book.svg", 3192, 2376, 1224, 528);
-    pictureButton(this, "sscShowTel", ":/pictures/telephone.svg", 4500, 2376, 804, 528);
+    auto* create = pictureButton(this, "sscCreaArc", ":/pictures/book.svg", 3192, 2376, 1224, 528);
+    auto* telephone = pictureButton(this, "sscShowTel", ":/pictures/telephone.svg", 4500, 2376, 804, 528);
+    connect(create, &QToolButton::clicked, this, &AddressBookFrame::sscCreaArc_Click);
+    connect(telephone, &QToolButton::clicked, this, &AddressBookFrame::sscShowTel_Click);
 
     const struct
     {
@@ -90,9 +105,18 @@ AddressBookFrame::AddressBookFrame(const Platform&, QWidget* parent)
                        {"cmdSalvaScheda", "S", 3516},
                        {"cmdTrovaScheda", "T", 3840},
                        {"cmdCancellaScheda", "C", 4164}};
-    for (const auto& b : cardButtons)
-        Controls::button(this, b.name, b.caption, b.left, 2952, 252, 252);
-    Controls::button(this, "cmdCaricaDb", "Carica db", 4500, 2952, 804, 252);
+    QPushButton* card[4];
+    for (int i = 0; i < 4; ++i)
+        card[i] = Controls::button(this, cardButtons[i].name, cardButtons[i].caption, cardButtons[i].left, 2952, 252, 252);
+    m_nuova = card[0];
+    m_salva = card[1];
+    m_cancella = card[3];
+    connect(m_nuova, &QPushButton::clicked, this, &AddressBookFrame::cmdNuovaScheda_Click);
+    connect(m_salva, &QPushButton::clicked, this, &AddressBookFrame::cmdSalvaScheda_Click);
+    connect(card[2], &QPushButton::clicked, this, &AddressBookFrame::CercaRecord);
+    connect(m_cancella, &QPushButton::clicked, this, &AddressBookFrame::cmdCancellaScheda_Click);
+    auto* load = Controls::button(this, "cmdCaricaDb", "Carica db", 4500, 2952, 804, 252);
+    connect(load, &QPushButton::clicked, this, &AddressBookFrame::cmdCaricaDb_Click);
 
     auto* order = new QComboBox(this);
     Controls::place(order, "cboOrdina", 168, 3264, 2004, 252);
@@ -100,9 +124,415 @@ AddressBookFrame::AddressBookFrame(const Platform&, QWidget* parent)
     order->setFont(Fonts::small(6.6, true));
     Controls::setBackground(order, Colors::DarkGrey);
     Controls::setForeground(order, Colors::LightGrey);
-    Controls::button(this, "cmdOrdina", "Ordina", 2244, 3264, 804, 252);
+    m_order = order;
+    auto* sort = Controls::button(this, "cmdOrdina", "Ordina", 2244, 3264, 804, 252);
+    connect(sort, &QPushButton::clicked, this, &AddressBookFrame::cmdOrdina_Click);
 
-    auto* records = new DataControl(this);
-    Controls::place(records, "dbNomi", 3192, 3264, 2136, 276);
-    records->setText(" ");
+    m_data = new DataControl(this);
+    Controls::place(m_data, "dbNomi", 3192, 3264, 2136, 276);
+    m_data->setText(" ");
+    m_data->setExclusive(true);
+    m_data->setReadOnly(false);
+    const TableDef nomi = ArchiveSchema::nomi();
+    for (int i = 0; i < ArchiveSchema::FieldCount; ++i) {
+        m_boxes[i]->setProperty("DataField", nomi.Fields.at(i).Name);
+        m_data->bind(m_boxes[i]);
+    }
+    connect(m_data, &DataControl::Validate, this, &AddressBookFrame::dbNomi_Validate);
+    connect(m_data, &DataControl::StoreFailed, this, [this](int, const QString& why) {
+        beep();
+        message(QStringLiteral("Impossibile registrare le modifiche della scheda !\n%1").arg(why), MsgStyle::Critical,
+                Texts::ProductTitle);
+    });
+}
+
+// --- helpers ------------------------------------------------------------------------------------
+
+namespace {
+
+// The hourglass for the whole program while it lasts.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { restore(); }
+    void restore()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+
+private:
+    bool m_on = true;
+};
+
+const QString NoCurrentRecord = QStringLiteral("Nessun record corrente!");
+
+bool isPartsFailure(const DbError& e)
+{
+    return e.number() == DbErrorNumber::NoCurrentRecord || e.number() == DbErrorNumber::UpdateWithoutAddNew;
+}
+
+} // namespace
+
+QString AddressBookFrame::caption() const
+{
+    return window()->windowTitle();
+}
+
+int AddressBookFrame::message(const QString& text, int style, const QString& title)
+{
+    return m_platform.dialogs->messageBox(window(), text, style, title);
+}
+
+void AddressBookFrame::beep()
+{
+    if (m_platform.beeper)
+        m_platform.beeper->beep();
+}
+
+void AddressBookFrame::setCardButtons(bool nuova, bool salva, bool cancella)
+{
+    m_nuova->setEnabled(nuova);
+    m_salva->setEnabled(salva);
+    m_cancella->setEnabled(cancella);
+}
+
+void AddressBookFrame::clearBoxes()
+{
+    for (int i = 0; i < ArchiveSchema::FieldCount; ++i) {
+        if (auto* line = qobject_cast<QLineEdit*>(m_boxes[i]))
+            line->clear();
+        else if (auto* notes = qobject_cast<QPlainTextEdit*>(m_boxes[i]))
+            notes->clear();
+    }
+}
+
+// --- the archive ------------------------------------------------------------------------------
+
+void AddressBookFrame::sscCreaArc_Click()
+{
+    const QString& file = ArchiveSchema::FileName;
+    if (QFileInfo::exists(file)) {
+        const int answer = message(file + QStringLiteral(" esiste già") + QChar(13)
+                                       + QStringLiteral("Eliminarlo per ricrearlo ? ... Attenzione i vecchi dati saranno persi!"),
+                                   MsgStyle::YesNoQuestion, caption());
+        if (answer != MsgAnswer::Yes)
+            return;
+        // Closing our own archive releases its lock; a lock held by another program means the
+        // file is in use there, and it stays as it is.
+        bool removed = false;
+        try {
+            m_data->setDatabaseName(QString());
+            m_data->Refresh();
+            removed = !DBEngine::isHeldElsewhere(file) && DBEngine::removeDatabaseFiles(file);
+        } catch (const DbError&) {
+            removed = false;
+        }
+        if (!removed) {
+            beep();
+            message(QStringLiteral("Impossibile creare archivio !"), MsgStyle::Critical, Texts::ProductTitle);
+            return;
+        }
+    }
+
+    WaitCursor wait;
+    DbError error(0, {});
+    std::unique_ptr<Database> db = DBEngine::CreateDatabase(file, DBEngine::GeneralLocale, &error);
+    if (!db) {
+        wait.restore();
+        message(QStringLiteral("Impossibile creare il database !"), MsgStyle::Ok, caption());
+        return;
+    }
+    try {
+        db->TableDefs.Append(ArchiveSchema::nomi());
+        db->Close();
+    } catch (const DbError& e) {
+        // A file without its table is no archive: it goes, and the user is told.
+        db->Close();
+        DBEngine::removeDatabaseFiles(file);
+        wait.restore();
+        beep();
+        message(QStringLiteral("Impossibile definire la tabella dell'archivio ! Il file non è stato creato.\n%1")
+                    .arg(e.text()),
+                MsgStyle::Critical, caption());
+        return;
+    }
+    wait.restore();
+    message(QStringLiteral("Creazione archivio ultimata !"), MsgStyle::Exclamation, caption());
+    clearBoxes();
+}
+
+void AddressBookFrame::cmdCaricaDb_Click()
+{
+    try {
+        m_data->setDatabaseName(ArchiveSchema::FileName);
+        // The order is applied below; the old one would only be read in vain.
+        m_data->setRecordSource(QString());
+        m_data->Refresh();
+        const TableDef nomi = m_data->Database()->TableDefs(ArchiveSchema::Table);
+        if (nomi.Fields.size() < ArchiveSchema::FieldCount)
+            throw DbError(DbErrorNumber::NotADatabase, QStringLiteral("La tabella Nomi non ha gli undici campi"));
+        for (int i = 0; i < ArchiveSchema::NotesField; ++i) {
+            const ::Field& f = nomi.Fields.at(i);
+            if (f.Type == FieldType::Text)
+                static_cast<QLineEdit*>(m_boxes[i])->setMaxLength(f.Size);
+        }
+        m_order->clear();
+        for (int position : ArchiveSchema::OrderFields)
+            m_order->addItem(nomi.Fields.at(position).Name);
+        m_order->setCurrentIndex(0);
+    } catch (const DbError& e) {
+        reportLoadFailure(e);
+        return;
+    }
+    cmdOrdina_Click();
+    message(QStringLiteral("Archivio caricato !"), MsgStyle::Exclamation, caption());
+    m_cancella->setEnabled(true);
+}
+
+void AddressBookFrame::reportLoadFailure(const DbError& e)
+{
+    beep();
+    if (e.number() == DbErrorNumber::FileNotFound) {
+        message(QStringLiteral("Archivio non trovato ! Crearlo con l'apposito pulsante"), MsgStyle::Critical,
+                Texts::ProductTitle);
+        return;
+    }
+    // A file that cannot be used is not kept open (nor locked) behind the user's back.
+    try {
+        m_data->setDatabaseName(QString());
+        m_data->Refresh();
+    } catch (const DbError&) {
+    }
+    QString text;
+    switch (e.number()) {
+    case DbErrorNumber::FileLocked:
+        text = QStringLiteral("L'archivio %1 è in uso da un altro programma ! Chiuderlo e riprovare.");
+        break;
+    case DbErrorNumber::NotADatabase:
+    case DbErrorNumber::TableNotFound:
+        text = QStringLiteral("Il file %1 non è un archivio della rubrica o è danneggiato !");
+        break;
+    default:
+        text = QStringLiteral("Impossibile aprire l'archivio %1 !\n") + e.text();
+        break;
+    }
+    message(text.arg(ArchiveSchema::FileName), MsgStyle::Critical, Texts::ProductTitle);
+}
+
+void AddressBookFrame::cmdOrdina_Click()
+{
+    try {
+        m_data->setRecordSource(QStringLiteral("SELECT * FROM [Nomi] ORDER BY ")
+                                + DBEngine::quoteName(m_order->currentText()));
+        m_data->Refresh();
+    } catch (const DbError&) {
+        beep();
+        message(NoCurrentRecord, MsgStyle::Critical, Texts::ProductTitle);
+        return;
+    }
+    setCardButtons(true, false, true);
+}
+
+void AddressBookFrame::dbNomi_Validate(int, int)
+{
+    if (m_boxes[0]->isVisible())
+        m_boxes[0]->setFocus();
+    setCardButtons(true, false, true);
+}
+
+// --- cards --------------------------------------------------------------------------------------
+
+void AddressBookFrame::cmdNuovaScheda_Click()
+{
+    try {
+        m_data->AddNew();
+    } catch (const DbError&) {
+        beep();
+        message(QStringLiteral("Nessun record corrente! Provare a caricare il database."), MsgStyle::Critical,
+                Texts::ProductTitle);
+        return;
+    }
+    m_boxes[0]->setFocus();
+    setCardButtons(false, true, false);
+}
+
+void AddressBookFrame::cmdSalvaScheda_Click()
+{
+    if (!static_cast<QLineEdit*>(m_boxes[0])->text().isEmpty()) {
+        const bool states[] = {m_nuova->isEnabled(), m_salva->isEnabled(), m_cancella->isEnabled()};
+        try {
+            m_data->UpdateRecord();
+            m_data->Refresh();
+        } catch (const DbError& e) {
+            // The notification ran before the save failed; the card is still pending.
+            setCardButtons(states[0], states[1], states[2]);
+            beep();
+            // The card stays in the boxes; a save that did not happen is never passed over.
+            message(isPartsFailure(e)
+                        ? NoCurrentRecord
+                        : QStringLiteral("Impossibile salvare la scheda ! I dati non sono stati registrati.\n%1")
+                              .arg(e.text()),
+                    MsgStyle::Critical, Texts::ProductTitle);
+            return;
+        }
+        setCardButtons(true, false, true);
+        return;
+    }
+    if (message(QStringLiteral("Inserire un nome !"), MsgStyle::OkCancelExclamation, Texts::ProductTitle)
+        == MsgAnswer::Ok) {
+        m_boxes[0]->setFocus();
+        return;
+    }
+    try {
+        m_data->CancelUpdate();
+    } catch (const DbError&) {
+        beep();
+        message(NoCurrentRecord, MsgStyle::Critical, Texts::ProductTitle);
+        return;
+    }
+    setCardButtons(true, false, true);
+}
+
+void AddressBookFrame::cmdCancellaScheda_Click()
+{
+    beep();
+    if (message(QStringLiteral("Si vuole veramente eliminare la scheda corrente ?"), MsgStyle::YesNoQuestion,
+                Texts::ProductTitle)
+        != MsgAnswer::Yes)
+        return;
+    try {
+        m_data->Delete();
+        m_data->Refresh();
+    } catch (const DbError&) {
+        beep();
+        message(NoCurrentRecord, MsgStyle::Critical, Texts::ProductTitle);
+        return;
+    }
+    m_nuova->setEnabled(true);
+    m_salva->setEnabled(false);
+}
+
+void AddressBookFrame::CercaRecord()
+{
+    QString text;
+    if (!m_platform.dialogs->inputBox(window(), QStringLiteral("Inserire la stringa di ricerca."), Texts::ProductTitle,
+                                      text)
+        || text.isEmpty())
+        return;
+    try {
+        const qint64 start = m_data->Bookmark();
+        const QString field = m_order->currentText();
+        const TableDef nomi = ArchiveSchema::nomi();
+        bool searchable = false;
+        for (int position : ArchiveSchema::OrderFields)
+            searchable = searchable || nomi.Fields.at(position).Name == field;
+        if (!searchable)
+            return;
+        // The text goes to the engine as a value; only a field name of the table is SQL.
+        if (!m_data->FindFirst(DBEngine::quoteName(field) + QStringLiteral(" >= ?"), {text})) {
+            m_data->setBookmark(start);
+            message(QStringLiteral("Nessuna scheda trovata !"), MsgStyle::Exclamation, Texts::ProductTitle);
+        }
+    } catch (const DbError&) {
+        beep();
+        message(NoCurrentRecord, MsgStyle::Critical, Texts::ProductTitle);
+    }
+}
+
+// --- telephone ----------------------------------------------------------------------------------
+
+int AddressBookFrame::txtCampo_KeyPress(int index, int keyAscii)
+{
+    if (index != ArchiveSchema::TelephoneField)
+        return keyAscii;
+    if (Telephone::keyAllowed(keyAscii))
+        return keyAscii;
+    beep();
+    return 0;
+}
+
+bool AddressBookFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Tab moves the focus before a box sees it; keys without a character are not filtered.
+        if (!key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) {
+            for (int i = 0; i < ArchiveSchema::FieldCount; ++i) {
+                if (watched == m_boxes[i]) {
+                    const QString typed = key->text();
+                    for (QChar c : typed)
+                        if (txtCampo_KeyPress(i, c.unicode()) == 0)
+                            return true;
+                    break;
+                }
+            }
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void AddressBookFrame::sscShowTel_Click()
+{
+    if (m_dialling)
+        return;
+    const QString number = static_cast<QLineEdit*>(m_boxes[ArchiveSchema::TelephoneField])->text();
+    const QString digits = Telephone::dialDigits(number);
+    if (digits.isEmpty()) {
+        message(QStringLiteral("La scheda corrente non ha un numero di telefono da comporre."), MsgStyle::Exclamation,
+                Texts::ProductTitle);
+        return;
+    }
+    m_dialling = true;
+    const QStringList ports = Modem::standard() ? Modem::standard()->ports() : QStringList();
+    QString port;
+    if (ports.size() == 1) {
+        port = ports.first();
+    } else if (ports.size() > 1) {
+        QString prompt = QStringLiteral("Sono presenti più modem:");
+        for (int i = 0; i < ports.size(); ++i)
+            prompt += QStringLiteral("\n%1) %2").arg(i + 1).arg(ports.at(i));
+        prompt += QStringLiteral("\nScrivere il numero del modem da usare.");
+        QString answer = QStringLiteral("1");
+        if (!m_platform.dialogs->inputBox(window(), prompt, Texts::ProductTitle, answer)) {
+            m_dialling = false;
+            return;
+        }
+        bool ok = false;
+        const int chosen = answer.trimmed().toInt(&ok);
+        if (!ok || chosen < 1 || chosen > ports.size()) {
+            message(QStringLiteral("Nessun modem scelto."), MsgStyle::Exclamation, Texts::ProductTitle);
+            m_dialling = false;
+            return;
+        }
+        port = ports.at(chosen - 1);
+    }
+
+    if (port.isEmpty()) {
+        if (message(QStringLiteral("Nessun modem trovato.\n")
+                        + QStringLiteral("Passare il numero %1 al programma del telefono del sistema ?").arg(number),
+                    MsgStyle::YesNoQuestion, Texts::ProductTitle)
+                == MsgAnswer::Yes
+            && !(TelephoneLink::standard() && TelephoneLink::standard()->call(Telephone::linkNumber(number))))
+            message(QStringLiteral("Nessun programma del sistema compone i numeri di telefono."), MsgStyle::Critical,
+                    Texts::ProductTitle);
+        m_dialling = false;
+        return;
+    }
+
+    QString error;
+    if (!Modem::standard()->dial(port, digits, error)) {
+        beep();
+        message(QStringLiteral("Impossibile comporre il numero !\n") + error, MsgStyle::Critical,
+                Texts::ProductTitle);
+        m_dialling = false;
+        return;
+    }
+    message(QStringLiteral("Composizione del numero %1 in corso.\n").arg(number)
+                + QStringLiteral("Sollevare il ricevitore, poi premere OK per liberare il modem."),
+            MsgStyle::Exclamation, Texts::ProductTitle);
+    Modem::standard()->hangUp();
+    m_dialling = false;
 }

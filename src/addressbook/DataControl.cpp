@@ -3,6 +3,8 @@
 #include "ui/Controls.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 DataControl::DataControl(QWidget* parent)
@@ -14,15 +16,20 @@ DataControl::DataControl(QWidget* parent)
     m_arrows[1] = arrow("previous", "<");
     m_arrows[2] = arrow("next", ">");
     m_arrows[3] = arrow("last", ">|");
-    connect(m_arrows[0], &QToolButton::clicked, this, &DataControl::moveFirst);
-    connect(m_arrows[1], &QToolButton::clicked, this, &DataControl::movePrevious);
-    connect(m_arrows[2], &QToolButton::clicked, this, &DataControl::moveNext);
-    connect(m_arrows[3], &QToolButton::clicked, this, &DataControl::moveLast);
+    connect(m_arrows[0], &QToolButton::clicked, this, [this] { move(MoveFirstAction); });
+    connect(m_arrows[1], &QToolButton::clicked, this, [this] { move(MovePreviousAction); });
+    connect(m_arrows[2], &QToolButton::clicked, this, [this] { move(MoveNextAction); });
+    connect(m_arrows[3], &QToolButton::clicked, this, [this] { move(MoveLastAction); });
 
     m_caption = new QLabel(this);
     m_caption->setObjectName("caption");
     m_caption->setFont(Fonts::small());
     m_caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+DataControl::~DataControl()
+{
+    close();
 }
 
 QString DataControl::text() const
@@ -33,6 +40,224 @@ QString DataControl::text() const
 void DataControl::setText(const QString& caption)
 {
     m_caption->setText(caption);
+}
+
+void DataControl::setDatabaseName(const QString& name)
+{
+    m_databaseName = name;
+    m_reopen = true;
+}
+
+void DataControl::bind(QWidget* box)
+{
+    m_boxes.append(box);
+    box->setProperty("DataSource", objectName());
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        connect(line, &QLineEdit::textEdited, this, [this] { m_dirty = m_recordset != nullptr; });
+    else if (auto* notes = qobject_cast<QPlainTextEdit*>(box))
+        connect(notes, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_showing)
+                m_dirty = m_recordset != nullptr;
+        });
+}
+
+void DataControl::close()
+{
+    m_recordset.reset();
+    if (m_database)
+        m_database->Close();
+    m_database.reset();
+    m_dirty = false;
+}
+
+void DataControl::Refresh()
+{
+    // Text typed into the boxes is stored before the records are read again.
+    if (m_recordset && m_dirty) {
+        try {
+            storeBoxes();
+        } catch (const DbError& e) {
+            emit StoreFailed(e.number(), e.text());
+            throw;
+        }
+    }
+    if (m_databaseName.isEmpty()) {
+        close();
+        m_reopen = false;
+        return;
+    }
+    if (!m_database || m_reopen) {
+        close();
+        m_reopen = false;
+        m_database = DBEngine::OpenDatabase(m_databaseName, m_exclusive, m_readOnly);
+    } else {
+        m_database->checkFile();
+    }
+    if (!m_recordSource.isEmpty()) {
+        m_recordset.reset();
+        m_recordset = m_database->OpenRecordset(m_recordSource);
+    }
+    showCurrent();
+}
+
+void DataControl::requireRecordset() const
+{
+    if (!m_recordset || !m_database || !m_database->isOpen())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Nessun recordset"));
+}
+
+bool DataControl::leaveRecord(Action action)
+{
+    emit Validate(action, m_dirty ? 1 : 0);
+    if (!m_dirty)
+        return true;
+    try {
+        storeBoxes();
+        return true;
+    } catch (const DbError& e) {
+        emit StoreFailed(e.number(), e.text());
+        return false;
+    }
+}
+
+// Writes the boxes into the new record, or into the current one. An empty box stores no value.
+void DataControl::storeBoxes()
+{
+    requireRecordset();
+    if (!m_recordset->isAdding())
+        m_recordset->Edit();
+    for (QWidget* box : std::as_const(m_boxes)) {
+        const int field = m_recordset->fieldIndex(box->property("DataField").toString());
+        if (field < 0)
+            continue;
+        const QString text = boxText(box);
+        m_recordset->setValue(field, text.isEmpty() ? QVariant() : QVariant(text));
+    }
+    m_recordset->Update();
+    m_dirty = false;
+}
+
+void DataControl::move(Action action)
+{
+    if (!m_recordset || !m_database || !m_database->isOpen() || m_recordset->RecordCount() == 0)
+        return;
+    if (!leaveRecord(action))
+        return;
+    try {
+        switch (action) {
+        case MoveFirstAction: m_recordset->MoveFirst(); break;
+        case MovePreviousAction: m_recordset->MovePrevious(); break;
+        case MoveNextAction: m_recordset->MoveNext(); break;
+        case MoveLastAction: m_recordset->MoveLast(); break;
+        default: break;
+        }
+    } catch (const DbError&) {
+        // Every record was deleted meanwhile: there is nothing to go to.
+    }
+    showCurrent();
+}
+
+void DataControl::AddNew()
+{
+    requireRecordset();
+    if (!leaveRecord(AddNewAction))
+        return;
+    m_recordset->AddNew();
+    showCurrent();
+}
+
+void DataControl::UpdateRecord()
+{
+    requireRecordset();
+    emit Validate(UpdateAction, 1);
+    if (!m_recordset->isAdding() && !m_recordset->hasCurrent())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Nessun record corrente"));
+    storeBoxes();
+    showCurrent();
+}
+
+void DataControl::CancelUpdate()
+{
+    requireRecordset();
+    m_recordset->CancelUpdate();
+    m_dirty = false;
+    showCurrent();
+}
+
+void DataControl::Delete()
+{
+    requireRecordset();
+    m_recordset->Bookmark(); // no current record: fail before anything is notified
+    emit Validate(DeleteAction, 0);
+    m_dirty = false;
+    m_recordset->Delete();
+    showCurrent();
+}
+
+bool DataControl::FindFirst(const QString& criterion, const QVariantList& values)
+{
+    requireRecordset();
+    if (!leaveRecord(FindAction))
+        return false;
+    const bool found = m_recordset->FindFirst(criterion, values);
+    if (found)
+        showCurrent();
+    return found;
+}
+
+qint64 DataControl::Bookmark() const
+{
+    requireRecordset();
+    return m_recordset->Bookmark();
+}
+
+void DataControl::setBookmark(qint64 bookmark)
+{
+    requireRecordset();
+    if (!leaveRecord(BookmarkAction))
+        return;
+    m_recordset->setBookmark(bookmark);
+    showCurrent();
+}
+
+// The boxes show the current record, or nothing without one; typed text is forgotten only here,
+// after it was stored or dropped on purpose.
+void DataControl::showCurrent()
+{
+    if (!m_recordset)
+        return;
+    QVariantList values;
+    if (m_recordset->isAdding() || m_recordset->hasCurrent()) {
+        try {
+            values = m_recordset->values();
+        } catch (const DbError&) {
+            values.clear();
+        }
+    }
+    m_showing = true;
+    for (QWidget* box : std::as_const(m_boxes)) {
+        const int field = m_recordset->fieldIndex(box->property("DataField").toString());
+        setBoxText(box, field >= 0 && field < values.size() ? values.at(field).toString() : QString());
+    }
+    m_showing = false;
+    m_dirty = false;
+}
+
+void DataControl::setBoxText(QWidget* box, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->setText(text);
+    else if (auto* notes = qobject_cast<QPlainTextEdit*>(box))
+        notes->setPlainText(text);
+}
+
+QString DataControl::boxText(QWidget* box) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        return line->text();
+    if (auto* notes = qobject_cast<QPlainTextEdit*>(box))
+        return notes->toPlainText();
+    return {};
 }
 
 QToolButton* DataControl::arrow(const QString& name, const QString& caption)

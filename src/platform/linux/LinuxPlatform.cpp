@@ -8,8 +8,10 @@
 #include "platform/linux/LinuxOsInfo.h"
 #include "platform/linux/LinuxScreenMetrics.h"
 #include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/LinuxTelephoneLink.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/LinuxWallpaper.h"
+#include "platform/linux/SerialModem.h"
 #include "platform/linux/QtMediaEngines.h"
 #include "platform/MMControl.h"
 
@@ -25,6 +27,8 @@ struct LinuxPlatform::Backends
     LinuxVolumes volumes;
     LinuxMachineInfo machine;
     LinuxWallpaper wallpaper;
+    SerialModem modem;
+    LinuxTelephoneLink telephone;
     QtMediaEngines media;
 };
 
@@ -41,6 +45,8 @@ LinuxPlatform::LinuxPlatform()
     m_context.volumes = &m_backends->volumes;
     m_context.machine = &m_backends->machine;
     m_context.wallpaper = &m_backends->wallpaper;
+    Modem::setStandard(&m_backends->modem);
+    TelephoneLink::setStandard(&m_backends->telephone);
     m_context.media = &m_backends->media;
     MMControl::setStandardEngines(&m_backends->media);
 }

@@ -1,0 +1,164 @@
+// bench_archive --make N FILE   writes an archive of N generated cards (Italian names, accents)
+// bench_archive --measure FILE  times the address book's commands on it (median ms of several)
+// bench_archive --load FILE     loads it, shows the first card and ends (for peak memory)
+#include "addressbook/AddressBookFrame.h"
+#include "addressbook/ArchiveSchema.h"
+#include "platform/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTextStream>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Answers every box with its first button and every input box with the next scripted text.
+class QuietDialogs : public Dialogs
+{
+public:
+    QStringList inputs;
+    int messageBox(QWidget*, const QString&, int style, const QString&) override
+    {
+        return (style & 0x0F) == 4 ? MsgAnswer::Yes : MsgAnswer::Ok;
+    }
+    bool inputBox(QWidget*, const QString&, const QString&, QString& text) override
+    {
+        if (inputs.isEmpty())
+            return false;
+        text = inputs.takeFirst();
+        return true;
+    }
+    OpenFileResult openFile(QWidget*, const OpenFileRequest&) override { return {}; }
+};
+
+int make(long count, const QString& file)
+{
+    const QStringList surnames = QString::fromUtf8(
+        "Rossi Russo Ferrari Esposito Bianchi Romano Colombo Ricci Marino Greco Bruno Gallo Conti De Luca Mancini "
+        "Costa Giordano Rizzo Lombardi Moretti Barbieri Fontana Santoro Mariani Rinaldi Caruso Ferrara Galli Martini "
+        "Leone Longo Gentile Martinelli Vitale Lombardo Serra Coppola De Santis D'Angelo Marchetti Parisi Villa "
+        "Conte Ferraro Ferri Fabbri Bianco Marini Grasso Valentini Messina Sala De Angelis Gatti Pellegrini Palumbo "
+        "Sanna Farina Rizzi Monti Cattaneo Morelli Amato Silvestri Mazza Testa Grassi Pellegrino Carbone Giuliani "
+        "Benedetti Barone Rossetti Caputo Montanari Guerra Palmieri Bernardi Martino Fiore Niccolò Pàstore Fortunà "
+        "Nicolò Cantù Forlì Mosè Giosuè Tosì Perù Canestrì").split(' ');
+    const QStringList names = QString::fromUtf8(
+        "Mario Anna Luca Giulia Marco Chiara Andrea Sara Giuseppe Francesca Nicolò Noemi Mattia Aurora Lorenzo "
+        "Sofia Tommaso Martina Niccolò Ilaria Gabriele Elena Leonardo Alice Riccardo Beatrice Zoè Raffaële")
+                                .split(' ');
+    const QStringList towns = QString::fromUtf8(
+        "Milano Roma Napoli Torino Palermo Genova Bologna Firenze Bari Catania Venezia Verona Messina Padova Trieste "
+        "Brescia Taranto Prato Parma Modena Reggio Perugia Livorno Ravenna Cagliari Foggia Rimini Salerno Ferrara "
+        "Sassari Latina Forlì Cantù Città di Castello Ortonà Sant'Antioco").split(' ');
+    std::unique_ptr<Database> db = DBEngine::CreateDatabase(file, DBEngine::GeneralLocale);
+    if (!db)
+        return 1;
+    db->TableDefs.Append(ArchiveSchema::nomi());
+    auto rs = db->OpenRecordset(ArchiveSchema::Table);
+    quint64 x = 88172645463325252ull; // a fixed sequence: the same archive every time
+    auto next = [&x](int n) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return int(x % quint64(n));
+    };
+    db->BeginTrans();
+    for (long i = 0; i < count; ++i) {
+        rs->AddNew();
+        rs->setValue(0, surnames.at(next(surnames.size())));
+        rs->setValue(1, names.at(next(names.size())));
+        rs->setValue(2, QStringLiteral("Ditta %1").arg(next(5000)));
+        rs->setValue(3, QStringLiteral("Via %1, %2").arg(towns.at(next(towns.size()))).arg(next(200) + 1));
+        rs->setValue(4, QStringLiteral("%1").arg(next(100000), 5, 10, QLatin1Char('0')));
+        rs->setValue(5, towns.at(next(towns.size())));
+        rs->setValue(6, QStringLiteral("Italia"));
+        rs->setValue(7, QStringLiteral("0%1-%2").arg(next(100)).arg(next(10000000)));
+        rs->setValue(9, QStringLiteral("utente%1@esempio.it").arg(i));
+        if (i % 7 == 0)
+            rs->setValue(10, QString::fromUtf8("Note sulla scheda numero %1, con qualche parola in più.").arg(i));
+        rs->Update();
+    }
+    db->CommitTrans();
+    return 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double timeIt(int runs, const std::function<void()>& before, const std::function<void()>& action)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (before)
+            before();
+        QElapsedTimer t;
+        t.start();
+        action();
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(times);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == "--make")
+        return make(args[2].toLong(), args[3]);
+    if (args.size() < 3)
+        return 2;
+    const QFileInfo file(args[2]);
+    QDir::setCurrent(file.absolutePath());
+
+    QuietDialogs dialogs;
+    Platform platform;
+    platform.dialogs = &dialogs;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Pravento 1.0"));
+    auto* frame = new AddressBookFrame(platform, &window);
+    window.show();
+    auto click = [frame](const char* name) { frame->findChild<QAbstractButton*>(name)->click(); };
+    auto* surname = frame->findChild<QLineEdit*>("txtCampo(0)");
+    auto* order = frame->findChild<QComboBox*>("cboOrdina");
+    auto* control = frame->findChild<QWidget*>("dbNomi");
+    auto arrow = [control](const char* name) { control->findChild<QToolButton*>(name)->click(); };
+
+    if (args[1] == "--load") {
+        click("cmdCaricaDb");
+        std::printf("%s\n", qPrintable(surname->text()));
+        return surname->text().isEmpty() ? 1 : 0;
+    }
+    if (args[1] != "--measure")
+        return 2;
+
+    QTextStream out(stdout);
+    out << "load " << timeIt(7, {}, [&] { click("cmdCaricaDb"); }) << '\n';
+    const char* keys[] = {"ordina_cognome", "ordina_societa", "ordina_cap", "ordina_citta"};
+    for (int entry = 0; entry < 4; ++entry) {
+        order->setCurrentIndex(entry);
+        out << keys[entry] << ' ' << timeIt(7, {}, [&] { click("cmdOrdina"); }) << '\n';
+    }
+    order->setCurrentIndex(0);
+    click("cmdOrdina");
+    out << "step " << timeIt(51, {}, [&] { arrow("next"); }) << '\n';
+    out << "last " << timeIt(21, [&] { arrow("first"); }, [&] { arrow("last"); }) << '\n';
+    out << "search " << timeIt(21, [&] { dialogs.inputs = {QStringLiteral("Ma")}; arrow("first"); },
+                               [&] { frame->CercaRecord(); })
+        << '\n';
+    out << "found " << surname->text() << '\n';
+    return 0;
+}

@@ -1,0 +1,814 @@
+#include "platform/DbEngine.h"
+
+#include "platform/ItalianCollation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+int collate(void*, int lengthA, const void* a, int lengthB, const void* b)
+{
+    return ItalianCollation::compareUtf8(static_cast<const char*>(a), lengthA, static_cast<const char*>(b), lengthB);
+}
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// The engine's answer in the archive's terms. Qt hands over SQLite's result code as text.
+int numberFor(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
+    if (!ok)
+        return DbErrorNumber::Failed;
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return DbErrorNumber::FileLocked;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return DbErrorNumber::NotADatabase;
+    case SQLITE_READONLY: return DbErrorNumber::ReadOnly;
+    case SQLITE_CANTOPEN: return DbErrorNumber::FileNotFound;
+    default: return DbErrorNumber::Failed;
+    }
+}
+
+bool fileIdentity(const QString& path, quint64& device, quint64& inode)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+int connectionCounter = 0;
+
+// "SELECT * FROM table rest" or a bare table name.
+bool parseSource(const QString& source, QString& table, QString& tail)
+{
+    static const QRegularExpression select(
+        QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\[[^\]]+\]|"(?:[^"]|"")+"|[\p{L}_][\p{L}\p{N}_]*)(.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression bare(QStringLiteral(R"(^\s*(\[[^\]]+\]|"(?:[^"]|"")+"|[\p{L}_][\p{L}\p{N}_]*)\s*$)"));
+    QRegularExpressionMatch m = select.match(source);
+    if (m.hasMatch()) {
+        table = m.captured(1);
+        tail = m.captured(2).trimmed();
+        while (tail.endsWith(';'))
+            tail.chop(1);
+        return true;
+    }
+    m = bare.match(source);
+    if (m.hasMatch()) {
+        table = m.captured(1);
+        tail.clear();
+        return true;
+    }
+    return false;
+}
+
+QString unquote(const QString& name)
+{
+    if (name.startsWith('[') && name.endsWith(']'))
+        return name.mid(1, name.size() - 2);
+    if (name.startsWith('"') && name.endsWith('"'))
+        return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return name;
+}
+
+// Declared types of the fields: "TEXT(28)" keeps the size in the file, "LONGTEXT" is a memo.
+// Both give the column text affinity, so "00100" stays a text.
+QString declaredType(const Field& field)
+{
+    if (field.Type == FieldType::Memo)
+        return QStringLiteral("LONGTEXT");
+    return QStringLiteral("TEXT(%1)").arg(field.Size);
+}
+
+Field fieldFromDeclaration(const QString& name, const QString& declared)
+{
+    static const QRegularExpression sized(QStringLiteral(R"(^\s*(?:TEXT|VARCHAR|CHAR|NVARCHAR)\s*\(\s*(\d+)\s*\)\s*$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    Field f;
+    f.Name = name;
+    const QRegularExpressionMatch m = sized.match(declared);
+    if (m.hasMatch()) {
+        f.Type = FieldType::Text;
+        f.Size = m.captured(1).toInt();
+    } else if (declared.compare(QLatin1String("LONGTEXT"), Qt::CaseInsensitive) == 0
+               || declared.compare(QLatin1String("MEMO"), Qt::CaseInsensitive) == 0
+               || declared.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0
+               || declared.compare(QLatin1String("CLOB"), Qt::CaseInsensitive) == 0) {
+        f.Type = FieldType::Memo;
+        f.Size = 0;
+    } else {
+        f.Type = 0; // a type the archive does not use
+        f.Size = 0;
+    }
+    return f;
+}
+
+} // namespace
+
+DbError::DbError(int number, const QString& text)
+    : m_number(number)
+    , m_text(text)
+    , m_what(QStringLiteral("%1 %2").arg(number).arg(text).toUtf8())
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine
+
+namespace DBEngine {
+
+QString quoteName(const QString& name)
+{
+    // Square brackets name a field or nothing; a double-quoted name that matches no field
+    // would be taken for a text constant instead.
+    if (!name.contains(']'))
+        return '[' + name + ']';
+    QString quoted = name;
+    quoted.replace('"', QStringLiteral("\"\""));
+    return '"' + quoted + '"';
+}
+
+bool isHeldElsewhere(const QString& name)
+{
+    const QString path = QFileInfo(name).absoluteFilePath();
+    if (!QFileInfo(path).isFile())
+        return false;
+    bool held = false;
+    const QString cn = QStringLiteral("pv_probe_%1").arg(++connectionCounter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), cn);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+        db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+                           + QStringLiteral("?mode=ro"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            // Reading the first page needs a shared lock, which an exclusive holder refuses.
+            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                held = numberFor(q.lastError()) == DbErrorNumber::FileLocked;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(cn);
+    return held;
+}
+
+bool removeDatabaseFiles(const QString& name)
+{
+    const QString path = QFileInfo(name).absoluteFilePath();
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    return QFile::remove(path) || !QFileInfo::exists(path);
+}
+
+std::unique_ptr<Database> CreateDatabase(const QString& name, const QString& locale, DbError* error)
+{
+    auto refuse = [&](int number, const QString& text) -> std::unique_ptr<Database> {
+        if (error)
+            *error = DbError(number, text);
+        return nullptr;
+    };
+    // Every archive sorts in the general order; other locale texts are not offered.
+    if (!locale.startsWith(QLatin1String(";LANGID=")))
+        return refuse(DbErrorNumber::Failed, QStringLiteral("Impostazioni locali non valide"));
+    const QString path = QFileInfo(name).absoluteFilePath();
+    if (QFileInfo::exists(path))
+        return refuse(DbErrorNumber::AlreadyExists, QStringLiteral("Il database esiste già"));
+    try {
+        std::unique_ptr<Database> db = Database::connect(path, true, false);
+        QSqlQuery q(db->connection());
+        // Writes the file's first page now, so that a folder that cannot be written fails here.
+        if (!q.exec(QStringLiteral("PRAGMA application_id = 1347572273"))
+            || !q.exec(QStringLiteral("PRAGMA user_version = 1"))) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            db->Close();
+            removeDatabaseFiles(path);
+            return refuse(numberFor(e), e.text());
+        }
+        q.finish();
+        fileIdentity(path, db->m_device, db->m_inode);
+        return db;
+    } catch (const DbError& e) {
+        // SQLite may have made an empty file before it failed.
+        if (QFileInfo(path).size() == 0)
+            removeDatabaseFiles(path);
+        return refuse(e.number(), e.text());
+    }
+}
+
+std::unique_ptr<Database> OpenDatabase(const QString& name, bool exclusive, bool readOnly)
+{
+    const QString path = QFileInfo(name).absoluteFilePath();
+    if (!QFileInfo(path).isFile())
+        throw DbError(DbErrorNumber::FileNotFound, QStringLiteral("File non trovato: %1").arg(name));
+    // The engine would take an empty file for an empty database and write into it.
+    if (QFileInfo(path).size() == 0)
+        throw DbError(DbErrorNumber::NotADatabase, QStringLiteral("Il file %1 è vuoto").arg(name));
+    std::unique_ptr<Database> db = Database::connect(path, false, readOnly);
+    QSqlQuery q(db->connection());
+    auto run = [&](const QString& sql) {
+        if (!q.exec(sql)) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            db->Close();
+            throw DbError(numberFor(e), e.text());
+        }
+        q.finish();
+    };
+    if (exclusive) {
+        // The lock taken by a write is kept until the connection closes.
+        run(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        if (readOnly || db->m_readOnly) {
+            run(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } else {
+            run(QStringLiteral("BEGIN EXCLUSIVE"));
+            run(QStringLiteral("COMMIT"));
+        }
+    }
+    // Reading the schema tells a database from any other file.
+    run(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    fileIdentity(path, db->m_device, db->m_inode);
+    return db;
+}
+
+} // namespace DBEngine
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+Database::Database(const QString& connectionName, const QString& path)
+    : m_connection(connectionName)
+    , m_path(path)
+{
+}
+
+std::unique_ptr<Database> Database::connect(const QString& path, bool create, bool readOnly)
+{
+    const QString cn = QStringLiteral("pv_db_%1").arg(++connectionCounter);
+    std::unique_ptr<Database> db(new Database(cn, path));
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), cn);
+    // A URI with mode=rw opens an existing file only: a missing file is never created here.
+    const QString mode = readOnly ? QStringLiteral("ro") : create ? QStringLiteral("rwc") : QStringLiteral("rw");
+    c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+    c.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+                      + QStringLiteral("?mode=") + mode);
+    if (!c.open()) {
+        const QSqlError e = c.lastError();
+        c = QSqlDatabase();
+        db->Close();
+        const int n = numberFor(e);
+        throw DbError(n == DbErrorNumber::Failed ? DbErrorNumber::FileNotFound : n, e.text());
+    }
+    sqlite3* h = handleOf(c);
+    if (!h || sqlite3_create_collation_v2(h, ItalianCollation::Name, SQLITE_UTF8, nullptr, collate, nullptr)
+                  != SQLITE_OK) {
+        c = QSqlDatabase();
+        db->Close();
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Ordinamento non disponibile"));
+    }
+    db->m_readOnly = readOnly || sqlite3_db_readonly(h, "main") == 1;
+    return db;
+}
+
+Database::~Database()
+{
+    Close();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool Database::isOpen() const
+{
+    return !m_connection.isEmpty() && connection().isOpen();
+}
+
+void Database::Close()
+{
+    for (Recordset* rs : std::as_const(m_recordsets))
+        rs->detach();
+    m_recordsets.clear();
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase c = connection();
+        if (c.isOpen()) {
+            if (m_inTransaction)
+                c.rollback();
+            c.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+    m_inTransaction = false;
+}
+
+void Database::fail(const QString& what, const QSqlError& error) const
+{
+    Q_UNUSED(what);
+    throw DbError(numberFor(error), error.text());
+}
+
+void Database::checkFile() const
+{
+    if (!isOpen())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Nessun database aperto"));
+    quint64 device = 0, inode = 0;
+    if (!fileIdentity(m_path, device, inode) || device != m_device || inode != m_inode)
+        throw DbError(DbErrorNumber::FileGone, QStringLiteral("Il file %1 è stato rimosso o sostituito").arg(m_path));
+}
+
+void Database::BeginTrans()
+{
+    checkFile();
+    QSqlDatabase c = connection();
+    if (m_inTransaction || !c.transaction())
+        fail(QString(), c.lastError());
+    m_inTransaction = true;
+}
+
+void Database::CommitTrans()
+{
+    QSqlDatabase c = connection();
+    if (!m_inTransaction)
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Nessuna transazione in corso"));
+    if (!c.commit())
+        fail(QString(), c.lastError());
+    m_inTransaction = false;
+}
+
+void Database::Rollback()
+{
+    QSqlDatabase c = connection();
+    if (!m_inTransaction)
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Nessuna transazione in corso"));
+    m_inTransaction = false;
+    if (!c.rollback())
+        fail(QString(), c.lastError());
+    for (Recordset* rs : std::as_const(m_recordsets))
+        rs->Requery();
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString& source)
+{
+    if (!isOpen())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Nessun database aperto"));
+    QString table, tail;
+    if (!parseSource(source, table, tail))
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Origine dei record non valida: %1").arg(source));
+    std::unique_ptr<Recordset> rs(new Recordset(this, table, tail));
+    m_recordsets.append(rs.get());
+    rs->Requery();
+    return rs;
+}
+
+// --- table definitions ---
+
+void Database::TableDefCollection::Append(const TableDef& table)
+{
+    Database* db = m_database;
+    if (!db->isOpen())
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Nessun database aperto"));
+    if (table.Name.isEmpty() || table.Fields.isEmpty())
+        throw DbError(DbErrorNumber::BadDefinition, QStringLiteral("Tabella senza nome o senza campi"));
+    QStringList columns;
+    for (const Field& f : table.Fields) {
+        if (f.Name.isEmpty() || (f.Type != FieldType::Text && f.Type != FieldType::Memo)
+            || (f.Type == FieldType::Text && (f.Size < 1 || f.Size > 255)))
+            throw DbError(DbErrorNumber::BadDefinition, QStringLiteral("Campo non valido: %1").arg(f.Name));
+        columns << DBEngine::quoteName(f.Name) + ' ' + declaredType(f) + QStringLiteral(" COLLATE ")
+                       + QLatin1String(ItalianCollation::Name);
+    }
+    QStringList statements;
+    statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(DBEngine::quoteName(table.Name), columns.join(", "));
+    for (const Index& i : table.Indexes) {
+        // The archive's tables keep no primary key of their own; the row number is the key.
+        const bool known = std::any_of(table.Fields.cbegin(), table.Fields.cend(), [&](const Field& f) {
+            return f.Name.compare(i.Fields, Qt::CaseInsensitive) == 0;
+        });
+        if (i.Name.isEmpty() || !known || i.Primary)
+            throw DbError(DbErrorNumber::BadDefinition, QStringLiteral("Indice non valido: %1").arg(i.Name));
+        statements << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                          .arg(i.Unique ? QStringLiteral("UNIQUE ") : QString(), DBEngine::quoteName(i.Name),
+                               DBEngine::quoteName(table.Name), DBEngine::quoteName(i.Fields));
+    }
+    // The table and its indexes are written together or not at all.
+    QSqlDatabase c = db->connection();
+    const bool own = !db->m_inTransaction;
+    if (own && !c.transaction())
+        db->fail(QString(), c.lastError());
+    QSqlQuery q(c);
+    for (const QString& sql : std::as_const(statements)) {
+        if (!q.exec(sql)) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            if (own)
+                c.rollback();
+            throw DbError(numberFor(e) == DbErrorNumber::Failed ? DbErrorNumber::BadDefinition : numberFor(e),
+                          e.text());
+        }
+    }
+    q.finish();
+    if (own && !c.commit()) {
+        const QSqlError e = c.lastError();
+        c.rollback();
+        db->fail(QString(), e);
+    }
+}
+
+TableDef Database::TableDefCollection::operator()(const QString& name) const
+{
+    Database* db = m_database;
+    if (!db->isOpen())
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Nessun database aperto"));
+    QSqlQuery q(db->connection());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.addBindValue(name);
+    if (!q.exec())
+        db->fail(QString(), q.lastError());
+    if (!q.next())
+        throw DbError(DbErrorNumber::TableNotFound, QStringLiteral("Tabella %1 non trovata").arg(name));
+    TableDef t;
+    t.Name = q.value(0).toString();
+    q.finish();
+
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(DBEngine::quoteName(t.Name))))
+        db->fail(QString(), q.lastError());
+    while (q.next())
+        t.Fields << fieldFromDeclaration(q.value(1).toString(), q.value(2).toString());
+    q.finish();
+
+    QList<QPair<QString, bool>> unique;
+    if (!q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(DBEngine::quoteName(t.Name))))
+        db->fail(QString(), q.lastError());
+    QHash<QString, QPair<bool, bool>> flags; // name -> unique, primary
+    while (q.next())
+        flags.insert(q.value(1).toString(), {q.value(2).toInt() != 0, q.value(3).toString() == QLatin1String("pk")});
+    q.finish();
+
+    // The indexes in the order they were written.
+    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? ORDER BY rowid"));
+    q.addBindValue(t.Name);
+    if (!q.exec())
+        db->fail(QString(), q.lastError());
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    for (const QString& indexName : std::as_const(names)) {
+        Index i;
+        i.Name = indexName;
+        i.Unique = flags.value(indexName).first;
+        i.Primary = flags.value(indexName).second;
+        if (!q.exec(QStringLiteral("PRAGMA index_info(%1)").arg(DBEngine::quoteName(indexName))))
+            db->fail(QString(), q.lastError());
+        QStringList covered;
+        while (q.next())
+            covered << q.value(2).toString();
+        q.finish();
+        i.Fields = covered.join(';');
+        t.Indexes << i;
+    }
+    return t;
+}
+
+QStringList Database::TableDefCollection::names() const
+{
+    QStringList result;
+    if (!m_database->isOpen())
+        return result;
+    QSqlQuery q(m_database->connection());
+    if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")))
+        while (q.next())
+            result << q.value(0).toString();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recordset
+
+Recordset::Recordset(Database* database, const QString& table, const QString& tail)
+    : m_database(database)
+    , m_table(table)
+    , m_tableName(unquote(table))
+    , m_tail(tail)
+{
+}
+
+Recordset::~Recordset()
+{
+    if (m_database)
+        m_database->m_recordsets.removeOne(this);
+}
+
+void Recordset::detach()
+{
+    m_database = nullptr;
+    m_keys.clear();
+    m_byKey.clear();
+    m_position = -1;
+    m_editMode = EditMode::None;
+}
+
+void Recordset::requireOpen() const
+{
+    if (!m_database || !m_database->isOpen())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Il database è chiuso"));
+}
+
+void Recordset::requireCurrent() const
+{
+    requireOpen();
+    if (!hasCurrent())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Nessun record corrente"));
+}
+
+bool Recordset::hasCurrent() const
+{
+    return m_database && !m_currentDeleted && m_position >= 0 && m_position < int(m_keys.size());
+}
+
+int Recordset::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void Recordset::Requery()
+{
+    requireOpen();
+    QSqlQuery q(m_database->connection());
+    q.setForwardOnly(true);
+    // The field names, in table order, from an empty read.
+    if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE 0").arg(m_table)))
+        m_database->fail(QString(), q.lastError());
+    const QSqlRecord record = q.record();
+    q.finish();
+    QStringList fields;
+    for (int i = 0; i < record.count(); ++i)
+        fields << record.fieldName(i);
+
+    std::vector<qint64> keys;
+    if (!q.exec(QStringLiteral("SELECT rowid FROM %1 %2").arg(m_table, m_tail)))
+        m_database->fail(QString(), q.lastError());
+    while (q.next())
+        keys.push_back(q.value(0).toLongLong());
+    q.finish();
+
+    m_fields = fields;
+    m_keys.swap(keys);
+    m_keys.shrink_to_fit();
+    m_byKey.clear();
+    m_byKey.shrink_to_fit();
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_currentDeleted = false;
+    m_noMatch = false;
+    m_position = m_keys.empty() ? -1 : 0;
+}
+
+void Recordset::MoveFirst()
+{
+    requireOpen();
+    if (m_keys.empty())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Nessun record corrente"));
+    m_editMode = EditMode::None;
+    m_position = 0;
+    m_currentDeleted = false;
+}
+
+void Recordset::MoveLast()
+{
+    requireOpen();
+    if (m_keys.empty())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Nessun record corrente"));
+    m_editMode = EditMode::None;
+    m_position = int(m_keys.size()) - 1;
+    m_currentDeleted = false;
+}
+
+void Recordset::MoveNext()
+{
+    requireOpen();
+    if (m_keys.empty())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Nessun record corrente"));
+    m_editMode = EditMode::None;
+    // After a deletion the next record already stands at the deleted one's place.
+    if (!m_currentDeleted)
+        ++m_position;
+    m_currentDeleted = false;
+    m_position = std::clamp(m_position, 0, int(m_keys.size()) - 1);
+}
+
+void Recordset::MovePrevious()
+{
+    requireOpen();
+    if (m_keys.empty())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Nessun record corrente"));
+    m_editMode = EditMode::None;
+    --m_position;
+    m_currentDeleted = false;
+    m_position = std::clamp(m_position, 0, int(m_keys.size()) - 1);
+}
+
+QVariantList Recordset::values() const
+{
+    if (m_editMode == EditMode::Adding)
+        return m_buffer;
+    requireCurrent();
+    QSqlQuery q(m_database->connection());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(m_table));
+    q.addBindValue(m_keys[m_position]);
+    if (!q.exec())
+        m_database->fail(QString(), q.lastError());
+    QVariantList result;
+    if (!q.next())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Il record corrente non esiste più"));
+    for (int i = 0; i < m_fields.size(); ++i)
+        result << q.value(i);
+    if (m_editMode == EditMode::Editing)
+        return m_buffer;
+    return result;
+}
+
+QVariant Recordset::value(int field) const
+{
+    const QVariantList all = values();
+    return field >= 0 && field < all.size() ? all.at(field) : QVariant();
+}
+
+void Recordset::AddNew()
+{
+    requireOpen();
+    m_keyBeforeAdd = hasCurrent() ? m_keys[m_position] : -1;
+    m_buffer = QVariantList();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_buffer << QVariant();
+    m_editMode = EditMode::Adding;
+}
+
+void Recordset::Edit()
+{
+    requireCurrent();
+    if (m_editMode == EditMode::Editing)
+        return;
+    m_buffer = values();
+    m_editMode = EditMode::Editing;
+}
+
+void Recordset::setValue(int field, const QVariant& value)
+{
+    if (m_editMode == EditMode::None)
+        throw DbError(DbErrorNumber::UpdateWithoutAddNew, QStringLiteral("Record non in modifica"));
+    if (field < 0 || field >= m_buffer.size())
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Campo %1 inesistente").arg(field));
+    m_buffer[field] = value;
+}
+
+void Recordset::Update()
+{
+    requireOpen();
+    if (m_editMode == EditMode::None)
+        throw DbError(DbErrorNumber::UpdateWithoutAddNew, QStringLiteral("Nessun record nuovo o in modifica"));
+    if (m_editMode == EditMode::Editing)
+        requireCurrent();
+    m_database->checkFile();
+    QSqlQuery q(m_database->connection());
+    QStringList names;
+    for (const QString& f : std::as_const(m_fields))
+        names << DBEngine::quoteName(f);
+    if (m_editMode == EditMode::Adding) {
+        QStringList marks;
+        for (int i = 0; i < names.size(); ++i)
+            marks << QStringLiteral("?");
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, names.join(", "), marks.join(", ")));
+    } else {
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(m_table, names.join(" = ?, ")));
+    }
+    for (const QVariant& v : std::as_const(m_buffer))
+        q.addBindValue(v);
+    if (m_editMode == EditMode::Editing)
+        q.addBindValue(m_keys[m_position]);
+    if (!q.exec())
+        m_database->fail(QString(), q.lastError());
+    if (m_editMode == EditMode::Adding) {
+        m_keys.push_back(q.lastInsertId().toLongLong());
+        m_byKey.clear();
+        const int back = m_keyBeforeAdd >= 0 ? positionOf(m_keyBeforeAdd) : -1;
+        m_position = back >= 0 ? back : int(m_keys.size()) - 1;
+        m_currentDeleted = false;
+    }
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+}
+
+void Recordset::CancelUpdate()
+{
+    requireOpen();
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+}
+
+void Recordset::Delete()
+{
+    requireCurrent();
+    m_database->checkFile();
+    QSqlQuery q(m_database->connection());
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_table));
+    q.addBindValue(m_keys[m_position]);
+    if (!q.exec())
+        m_database->fail(QString(), q.lastError());
+    m_keys.erase(m_keys.begin() + m_position);
+    m_byKey.clear();
+    m_editMode = EditMode::None;
+    m_currentDeleted = true;
+}
+
+int Recordset::positionOf(qint64 key) const
+{
+    if (m_byKey.empty() && !m_keys.empty()) {
+        m_byKey.reserve(m_keys.size());
+        for (int i = 0; i < int(m_keys.size()); ++i)
+            m_byKey.emplace_back(m_keys[i], i);
+        std::sort(m_byKey.begin(), m_byKey.end());
+    }
+    const auto it = std::lower_bound(m_byKey.begin(), m_byKey.end(), std::make_pair(key, -1));
+    return it != m_byKey.end() && it->first == key ? it->second : -1;
+}
+
+bool Recordset::FindFirst(const QString& criterion, const QVariantList& values)
+{
+    requireOpen();
+    QSqlQuery q(m_database->connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_table, criterion)))
+        m_database->fail(QString(), q.lastError());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        m_database->fail(QString(), q.lastError());
+    // The records that meet it arrive in the file's order; the first in recordset order wins.
+    int best = -1;
+    while (q.next()) {
+        const int at = positionOf(q.value(0).toLongLong());
+        if (at >= 0 && (best < 0 || at < best)) {
+            best = at;
+            if (best == 0)
+                break;
+        }
+    }
+    q.finish();
+    m_editMode = EditMode::None;
+    m_noMatch = best < 0;
+    if (!m_noMatch) {
+        m_position = best;
+        m_currentDeleted = false;
+    }
+    return !m_noMatch;
+}
+
+qint64 Recordset::Bookmark() const
+{
+    requireCurrent();
+    return m_keys[m_position];
+}
+
+void Recordset::setBookmark(qint64 bookmark)
+{
+    requireOpen();
+    const int at = positionOf(bookmark);
+    if (at < 0)
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Segnalibro non valido"));
+    m_editMode = EditMode::None;
+    m_position = at;
+    m_currentDeleted = false;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringView>
+
+// The archive's sort order, as an Italian reader expects it: letters compare without regard
+// to case, an accented letter sorts right after its plain letter ("citta" < "Città" <
+// "cittadella"), and digits are compared as text ("00100" < "20121" < "9").
+namespace ItalianCollation {
+
+// The name under which the order is registered on every archive connection.
+inline constexpr const char* Name = "PV_ITALIANO";
+
+// Negative, zero or positive, as a sorts before, with or after b.
+int compare(QStringView a, QStringView b);
+// The same on UTF-8 bytes, as the database engine hands them over.
+int compareUtf8(const char* a, int lengthA, const char* b, int lengthB);
+
+} // namespace ItalianCollation

@@ -1,0 +1,768 @@
+// The "Rubrica" frame end to end on real archive files in a temporary current directory,
+// with the dialogs, the beep, the modem and the telephone link as doubles.
+#include "ArchiveFiles.h"
+#include "FakeModem.h"
+#include "FakePlatform.h"
+
+#include "addressbook/AddressBookFrame.h"
+#include "addressbook/DataControl.h"
+#include "ui/Texts.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+const QString Caption = QStringLiteral("Pravento 1.0 - finestra");
+const QString Title = Texts::ProductTitle;
+const QString NoRecord = QStringLiteral("Nessun record corrente!");
+
+QList<QStringList> sampleCards()
+{
+    return {
+        {"Rossi", "Mario", "Acme", "Via Roma 1", "20121", "Milano", "Italia", "02-1234567"},
+        {"bianchi", "Anna", "Zeta", "Via Po 2", "00100", QString::fromUtf8("Città di Castello"), "Italia", "06/55"},
+        {QString::fromUtf8("Èrcoli"), "Luca", "Beta", "Corso 3", "9", "Ancona", "Italia", ""},
+        {"D'Angelo", "Sara", QString::fromUtf8("Società Alfa"), "Via 4", "50100", "Firenze", "Italia", "055"},
+    };
+}
+
+// Types text as a keyboard would, one character per key press, letters outside ASCII too.
+void typeText(QWidget* box, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+} // namespace
+
+class tst_AddressBook : public QObject
+{
+    Q_OBJECT
+
+    QString m_start;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_fake;
+    FakeModem m_modem;
+    FakeTelephoneLink m_telephone;
+    std::unique_ptr<QWidget> m_window;
+    AddressBookFrame* m_frame = nullptr;
+
+    QString archive() const { return m_dir->filePath(ArchiveSchema::FileName); }
+    QLineEdit* box(int i) const { return m_frame->findChild<QLineEdit*>(QStringLiteral("txtCampo(%1)").arg(i)); }
+    QPlainTextEdit* notes() const { return m_frame->findChild<QPlainTextEdit*>("txtCampo(10)"); }
+    QAbstractButton* button(const char* name) const { return m_frame->findChild<QAbstractButton*>(name); }
+    QComboBox* order() const { return m_frame->findChild<QComboBox*>("cboOrdina"); }
+    QToolButton* arrow(const char* name) const { return m_frame->findChild<DataControl*>("dbNomi")->findChild<QToolButton*>(name); }
+    FakeDialogs& dialogs() { return m_fake->dialogs; }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    QString states() const
+    {
+        QString s;
+        for (const char* name : {"cmdNuovaScheda", "cmdSalvaScheda", "cmdCancellaScheda"})
+            s += button(name)->isEnabled() ? '1' : '0';
+        return s;
+    }
+    void setStates(const QString& s)
+    {
+        const char* names[] = {"cmdNuovaScheda", "cmdSalvaScheda", "cmdCancellaScheda"};
+        for (int i = 0; i < 3; ++i)
+            button(names[i])->setEnabled(s.at(i) == '1');
+    }
+    // Loads the archive and forgets the boxes shown on the way.
+    void load()
+    {
+        click("cmdCaricaDb");
+        QCOMPARE(dialogs().boxes.size(), 1);
+        QCOMPARE(dialogs().boxes.last().text, "Archivio caricato !");
+        dialogs().boxes.clear();
+        m_fake->beeper.count = 0;
+    }
+    // The cards in the file, read on the loaded archive's own connection (it holds the file).
+    QList<QStringList> stored() const { return ArchiveFiles::read(*m_frame->dbNomi()->Database()); }
+    QString lastBox() const { return m_fake->dialogs.boxes.isEmpty() ? QString() : m_fake->dialogs.boxes.last().text; }
+
+private slots:
+    void initTestCase() { m_start = QDir::currentPath(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_fake = std::make_unique<FakePlatform>();
+        m_modem = FakeModem();
+        m_telephone = FakeTelephoneLink();
+        Modem::setStandard(&m_modem);
+        TelephoneLink::setStandard(&m_telephone);
+        m_window = std::make_unique<QWidget>();
+        m_window->setWindowTitle(Caption);
+        m_window->resize(800, 600);
+        m_frame = new AddressBookFrame(m_fake->context(), m_window.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        Modem::setStandard(nullptr);
+        TelephoneLink::setStandard(nullptr);
+        QDir::setCurrent(m_start);
+        m_dir.reset();
+    }
+
+    // --- creation -----------------------------------------------------------------------------
+
+    void createMakesTheSchema()
+    {
+        box(0)->setText("qualcosa");
+        click("sscCreaArc");
+        QCOMPARE(dialogs().boxes.size(), 1); // no question: there was no file
+        QCOMPARE(dialogs().boxes[0].text, "Creazione archivio ultimata !");
+        QCOMPARE(dialogs().boxes[0].style, MsgStyle::Exclamation);
+        QCOMPARE(dialogs().boxes[0].title, Caption);
+        QCOMPARE(box(0)->text(), QString());
+        QCOMPARE(notes()->toPlainText(), QString());
+
+        auto db = DBEngine::OpenDatabase(archive(), true, false);
+        const TableDef nomi = db->TableDefs("Nomi");
+        const TableDef expected = ArchiveSchema::nomi();
+        const QStringList names = {"Cognome", "Nome", QString::fromUtf8("Società"), "Indirizzo", "Cod postale",
+                                   QString::fromUtf8("Città"), "Nazione", "Telefono", "Fax", "eMail", "Commenti"};
+        const int sizes[] = {28, 28, 28, 28, 5, 28, 28, 20, 20, 28, 0};
+        QCOMPARE(nomi.Fields.size(), 11);
+        for (int i = 0; i < 11; ++i) {
+            QCOMPARE(nomi.Fields[i].Name, names[i]);
+            QCOMPARE(nomi.Fields[i].Type, i == 10 ? FieldType::Memo : FieldType::Text);
+            QCOMPARE(nomi.Fields[i].Size, sizes[i]);
+        }
+        QCOMPARE(nomi.Indexes.size(), 2);
+        QCOMPARE(nomi.Indexes[0].Name, "Nome_Index");
+        QCOMPARE(nomi.Indexes[0].Fields, "Nome");
+        QCOMPARE(nomi.Indexes[1].Name, QString::fromUtf8("Società_Index"));
+        QCOMPARE(nomi.Indexes[1].Fields, QString::fromUtf8("Società"));
+        for (const Index& i : nomi.Indexes)
+            QVERIFY(!i.Primary && !i.Unique);
+        // No primary key of any kind.
+        QSqlQuery q(db->connection());
+        QVERIFY(q.exec("SELECT count(*) FROM pragma_table_info('Nomi') WHERE pk <> 0"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
+    void createOverExistingFile_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("No") << int(MsgAnswer::No) << false;
+        QTest::newRow("Yes") << int(MsgAnswer::Yes) << false;
+        QTest::newRow("Yes while loaded") << int(MsgAnswer::Yes) << true;
+    }
+    void createOverExistingFile()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, loaded);
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        if (loaded)
+            load();
+        const QString shown = box(0)->text();
+        const QString before = states();
+        dialogs().answers = {answer};
+        click("sscCreaArc");
+        QCOMPARE(dialogs().boxes[0].text, QString::fromUtf8("Pravdb1.mdb esiste già\rEliminarlo per ricrearlo ? ... "
+                                                             "Attenzione i vecchi dati saranno persi!"));
+        QCOMPARE(dialogs().boxes[0].style, MsgStyle::YesNoQuestion);
+        QCOMPARE(dialogs().boxes[0].title, Caption);
+        if (answer == MsgAnswer::No) {
+            QCOMPARE(dialogs().boxes.size(), 1);
+            QCOMPARE(ArchiveFiles::read(archive()).size(), 4);
+            QCOMPARE(box(0)->text(), shown);
+            QCOMPARE(states(), before);
+            return;
+        }
+        QCOMPARE(lastBox(), "Creazione archivio ultimata !");
+        QCOMPARE(ArchiveFiles::read(archive()).size(), 0);
+        QCOMPARE(box(0)->text(), QString());
+        QVERIFY(!m_frame->dbNomi()->Database());
+    }
+
+    // Another program holds the file: it is neither closed nor deleted under it.
+    void createWhileAnotherProgramHoldsTheFile()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        QProcess holder;
+        holder.start("sqlite3", {archive()});
+        QVERIFY(holder.waitForStarted());
+        holder.write("PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        QByteArray said;
+        while (!said.contains("held") && holder.waitForReadyRead(60000))
+            said += holder.readAllStandardOutput();
+        QVERIFY(said.contains("held"));
+
+        dialogs().answers = {MsgAnswer::Yes};
+        click("sscCreaArc");
+        QCOMPARE(m_fake->beeper.count, 1);
+        QCOMPARE(lastBox(), "Impossibile creare archivio !");
+        QCOMPARE(dialogs().boxes.last().style, MsgStyle::Critical);
+        QCOMPARE(dialogs().boxes.last().title, Title);
+
+        // Loading says why it cannot.
+        dialogs().boxes.clear();
+        click("cmdCaricaDb");
+        QVERIFY(lastBox().contains(QString::fromUtf8("in uso da un altro programma")));
+        QCOMPARE(order()->count(), 0);
+
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(60000));
+        QCOMPARE(ArchiveFiles::read(archive()).size(), 4);
+    }
+
+    void createInAFolderThatCannotBeWritten()
+    {
+        QDir::setCurrent(m_dir->filePath("missing-folder")); // fails: stays in m_dir
+        QVERIFY(QDir().mkdir("gone"));
+        QVERIFY(QDir::setCurrent(m_dir->filePath("gone")));
+        QVERIFY(QDir(m_dir->path()).rmdir("gone")); // the current folder no longer exists
+        click("sscCreaArc");
+        QCOMPARE(lastBox(), "Impossibile creare il database !");
+        QCOMPARE(dialogs().boxes.last().style, MsgStyle::Ok);
+        QVERIFY(!QFile::exists(m_dir->filePath("gone/Pravdb1.mdb")));
+    }
+
+    // --- loading and ordering -----------------------------------------------------------------
+
+    void loadWithoutFile()
+    {
+        click("cmdCaricaDb");
+        QCOMPARE(m_fake->beeper.count, 1);
+        QCOMPARE(lastBox(), "Archivio non trovato ! Crearlo con l'apposito pulsante");
+        QCOMPARE(dialogs().boxes.last().style, MsgStyle::Critical);
+        QCOMPARE(dialogs().boxes.last().title, Title);
+        QVERIFY(!QFile::exists(archive()));
+        QCOMPARE(order()->count(), 0);
+        QCOMPARE(notes()->toPlainText(), "Archivio non caricato !\n");
+    }
+
+    void loadShowsTheFirstCard()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        for (int i = 0; i < 10; ++i)
+            box(i)->setMaxLength(3);
+        click("cmdCaricaDb");
+        QCOMPARE(lastBox(), "Archivio caricato !");
+        QCOMPARE(dialogs().boxes.last().style, MsgStyle::Exclamation);
+        QCOMPARE(dialogs().boxes.last().title, Caption);
+        QCOMPARE(order()->count(), 4);
+        QCOMPARE(order()->itemText(1), QString::fromUtf8("Società"));
+        QCOMPARE(order()->itemText(2), "Cod postale");
+        QCOMPARE(order()->itemText(3), QString::fromUtf8("Città"));
+        QCOMPARE(order()->currentText(), "Cognome");
+        QCOMPARE(box(0)->text(), "bianchi");
+        QCOMPARE(box(5)->text(), QString::fromUtf8("Città di Castello"));
+        QCOMPARE(box(0)->maxLength(), 28);
+        QCOMPARE(box(4)->maxLength(), 5);
+        QCOMPARE(box(7)->maxLength(), 20);
+        QCOMPARE(states(), "101");
+        QVERIFY(DBEngine::isHeldElsewhere(archive()));
+
+        // A second load opens the file again and goes back to the surname order.
+        order()->setCurrentIndex(2);
+        click("cmdOrdina");
+        click("cmdCaricaDb");
+        QCOMPARE(order()->currentText(), "Cognome");
+        QCOMPARE(box(0)->text(), "bianchi");
+    }
+
+    void loadAnEmptyArchive()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), {}));
+        click("cmdCaricaDb");
+        QCOMPARE(lastBox(), "Archivio caricato !");
+        QCOMPARE(box(0)->text(), QString());
+        QCOMPARE(notes()->toPlainText(), QString());
+    }
+
+    void loadAFileThatIsNoArchive_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray noise(4096, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 131 + 7) % 256);
+        QTest::newRow("random bytes") << noise;
+        QTest::newRow("zero bytes") << QByteArray();
+        QTest::newRow("database without Nomi") << QByteArray("other");
+        QTest::newRow("damaged archive") << QByteArray("damaged");
+    }
+    void loadAFileThatIsNoArchive()
+    {
+        QFETCH(QByteArray, content);
+        if (content == "other") {
+            auto db = DBEngine::CreateDatabase(archive(), DBEngine::GeneralLocale);
+            TableDef t;
+            t.Name = "Altro";
+            t.Fields = {{"Campo", FieldType::Text, 10}};
+            db->TableDefs.Append(t);
+            db->Close();
+        } else if (content == "damaged") {
+            QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+            QFile f(archive());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(0);
+            f.write(QByteArray(100, 'x')); // the header is gone
+            f.close();
+        } else {
+            QFile f(archive());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+            f.close();
+        }
+        const QByteArray before = ArchiveFiles::contents(archive());
+        click("cmdCaricaDb");
+        QCOMPARE(dialogs().boxes.size(), 1);
+        QCOMPARE(lastBox(), QString::fromUtf8("Il file Pravdb1.mdb non è un archivio della rubrica o è danneggiato !"));
+        QCOMPARE(dialogs().boxes.last().style, MsgStyle::Critical);
+        QCOMPARE(order()->count(), 0);
+        QCOMPARE(ArchiveFiles::contents(archive()), before);
+        QVERIFY(!DBEngine::isHeldElsewhere(archive()));
+    }
+
+    void ordering_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QStringList>("firsts"); // the box of that field, card by card
+        QTest::newRow("Cognome") << 0 << QStringList{"bianchi", "D'Angelo", QString::fromUtf8("Èrcoli"), "Rossi"};
+        QTest::newRow("Società") << 1 << QStringList{"Acme", "Beta", QString::fromUtf8("Società Alfa"), "Zeta"};
+        QTest::newRow("Cod postale as text") << 2 << QStringList{"00100", "20121", "50100", "9"};
+        QTest::newRow("Città") << 3
+                               << QStringList{"Ancona", QString::fromUtf8("Città di Castello"), "Firenze", "Milano"};
+    }
+    void ordering()
+    {
+        QFETCH(int, entry);
+        QFETCH(QStringList, firsts);
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        const int field = ArchiveSchema::OrderFields[entry];
+        order()->setCurrentIndex(entry);
+        if (entry != 0)
+            QCOMPARE(box(0)->text(), "bianchi"); // picking alone changes nothing
+        click("cmdOrdina");
+        QStringList seen;
+        for (int i = 0; i < firsts.size(); ++i) {
+            seen << box(field)->text();
+            QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        }
+        QCOMPARE(seen, firsts);
+        QCOMPARE(box(field)->text(), firsts.last()); // next on the last card stays there
+        QTest::mouseClick(arrow("first"), Qt::LeftButton);
+        QCOMPARE(box(field)->text(), firsts.first());
+        QTest::mouseClick(arrow("previous"), Qt::LeftButton);
+        QCOMPARE(box(field)->text(), firsts.first());
+        QTest::mouseClick(arrow("last"), Qt::LeftButton);
+        QCOMPARE(box(field)->text(), firsts.last());
+        QCOMPARE(QApplication::focusWidget(), box(0));
+        QCOMPARE(states(), "101");
+    }
+
+    void ordinaBeforeLoadingOpensNothing()
+    {
+        click("cmdOrdina");
+        QVERIFY(dialogs().boxes.isEmpty() || lastBox() == NoRecord);
+        QVERIFY(!QFile::exists(archive()));
+    }
+
+    // --- the button-state table ---------------------------------------------------------------
+
+    void buttonStates_data()
+    {
+        QTest::addColumn<QString>("setup");  // "loaded", "file" (not loaded) or "none"
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("before"); // N S C
+        QTest::addColumn<QString>("after");
+        QTest::newRow("arrow") << "loaded" << "next" << "010" << "101";
+        QTest::newRow("load succeeded") << "file" << "load" << "010" << "101";
+        QTest::newRow("load failed") << "none" << "load" << "010" << "010";
+        QTest::newRow("ordina succeeded") << "loaded" << "ordina" << "010" << "101";
+        QTest::newRow("ordina failed") << "loaded" << "ordina after removal" << "010" << "010";
+        QTest::newRow("N succeeded") << "loaded" << "N" << "111" << "010";
+        QTest::newRow("N failed") << "none" << "N" << "100" << "100";
+        QTest::newRow("S with a surname") << "loaded" << "S" << "010" << "101";
+        QTest::newRow("S without surname, OK") << "loaded" << "S empty OK" << "010" << "010";
+        QTest::newRow("S without surname, Cancel") << "loaded" << "S empty Cancel" << "010" << "101";
+        QTest::newRow("C confirmed") << "loaded" << "C yes" << "011" << "101";
+        QTest::newRow("C not confirmed") << "loaded" << "C no" << "011" << "011";
+        QTest::newRow("T found") << "loaded" << "T Rossi" << "010" << "101";
+        QTest::newRow("T not found") << "loaded" << "T zzz" << "010" << "101";
+        QTest::newRow("T empty") << "loaded" << "T" << "010" << "010";
+        QTest::newRow("archive created") << "none" << "create" << "010" << "010";
+    }
+    void buttonStates()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, action);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        if (setup != "none")
+            QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        if (setup == "loaded")
+            load();
+        if (action.startsWith("S"))
+            click("cmdNuovaScheda");
+        setStates(before);
+        if (action == "next") {
+            QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        } else if (action == "load") {
+            click("cmdCaricaDb");
+        } else if (action == "ordina") {
+            click("cmdOrdina");
+        } else if (action == "ordina after removal") {
+            QVERIFY(QFile::remove(archive()));
+            click("cmdOrdina");
+            QCOMPARE(lastBox(), NoRecord);
+        } else if (action == "N") {
+            click("cmdNuovaScheda");
+        } else if (action == "S") {
+            QTest::keyClicks(box(0), "Verdi");
+            click("cmdSalvaScheda");
+        } else if (action.startsWith("S empty")) {
+            dialogs().answers = {action.endsWith("OK") ? MsgAnswer::Ok : MsgAnswer::Cancel};
+            click("cmdSalvaScheda");
+        } else if (action.startsWith("C")) {
+            dialogs().answers = {action.endsWith("yes") ? MsgAnswer::Yes : MsgAnswer::No};
+            click("cmdCancellaScheda");
+        } else if (action.startsWith("T")) {
+            const QString text = action.mid(2);
+            if (!text.isEmpty())
+                dialogs().inputAnswers = {text};
+            click("cmdTrovaScheda");
+        } else if (action == "create") {
+            click("sscCreaArc");
+        }
+        QCOMPARE(states(), after);
+    }
+
+    // --- cards ----------------------------------------------------------------------------------
+
+    void commandsBeforeLoading_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("N") << "cmdNuovaScheda" << QList<int>{} << "" << 1
+                           << "Nessun record corrente! Provare a caricare il database.";
+        QTest::newRow("C") << "cmdCancellaScheda" << QList<int>{MsgAnswer::Yes} << "" << 2 << NoRecord;
+        QTest::newRow("T") << "cmdTrovaScheda" << QList<int>{} << "Rossi" << 1 << NoRecord;
+        QTest::newRow("S, Cancel") << "cmdSalvaScheda" << QList<int>{MsgAnswer::Cancel} << "" << 1 << NoRecord;
+    }
+    void commandsBeforeLoading()
+    {
+        QFETCH(QString, button);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, input);
+        QFETCH(int, beeps);
+        QFETCH(QString, message);
+        dialogs().answers = answers;
+        if (!input.isEmpty())
+            dialogs().inputAnswers = {input};
+        click(button.toLatin1().constData());
+        QCOMPARE(m_fake->beeper.count, beeps);
+        QCOMPARE(lastBox(), message);
+        QCOMPARE(dialogs().boxes.last().style, MsgStyle::Critical);
+        QCOMPARE(dialogs().boxes.last().title, Title);
+        QCOMPARE(states(), "111");
+        QVERIFY(!QFile::exists(archive()));
+    }
+
+    void saveWithoutSurnameAsks()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        click("cmdNuovaScheda");
+        QTest::keyClicks(box(1), "Senza cognome");
+        dialogs().answers = {MsgAnswer::Ok};
+        click("cmdSalvaScheda");
+        QCOMPARE(lastBox(), "Inserire un nome !");
+        QCOMPARE(dialogs().boxes.last().style, MsgStyle::OkCancelExclamation);
+        QCOMPARE(dialogs().boxes.last().title, Title);
+        QCOMPARE(QApplication::focusWidget(), box(0));
+        QCOMPARE(box(1)->text(), "Senza cognome"); // still pending
+
+        dialogs().answers = {MsgAnswer::Cancel};
+        click("cmdSalvaScheda");
+        QCOMPARE(box(0)->text(), "bianchi"); // the card dropped, the one before shown
+        QCOMPARE(stored().size(), 4);
+    }
+
+    void newCardIsSaved()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        click("cmdNuovaScheda");
+        for (int i = 0; i < 11; ++i)
+            QVERIFY(i == 10 ? notes()->toPlainText().isEmpty() : box(i)->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), box(0));
+        // 28 characters fit, accented ones too; more are not taken.
+        const QString accented = QString::fromUtf8("àèéìòùÀÈÉÌÒÙçÇäöüÄÖÜñÑâêîôûÂ");
+        QCOMPARE(accented.size(), 28);
+        typeText(box(0), accented + QString::fromUtf8("ÊÎ"));
+        QCOMPARE(box(0)->text(), accented);
+        QTest::keyClicks(box(7), "333-44/55");
+        QTest::keyClicks(notes(), "prima riga");
+        QTest::keyClick(notes(), Qt::Key_Return);
+        QTest::keyClicks(notes(), "seconda");
+        click("cmdSalvaScheda");
+        QCOMPARE(box(0)->text(), accented); // the first card of the order: "à" sorts with the a's
+        QCOMPARE(states(), "101");
+
+        const QList<QStringList> cards = stored();
+        QCOMPARE(cards.size(), 5);
+        QCOMPARE(cards.first()[0], accented);
+        QCOMPARE(cards.first()[7], "333-44/55");
+        QCOMPARE(cards.first()[10], "prima riga\nseconda");
+        QCOMPARE(cards.first()[1], QString());
+
+        // A surname of blanks is a surname.
+        click("cmdNuovaScheda");
+        QTest::keyClicks(box(0), "  ");
+        click("cmdSalvaScheda");
+        QCOMPARE(stored().size(), 6);
+    }
+
+    void deleteCard()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QCOMPARE(box(0)->text(), "D'Angelo");
+        dialogs().answers = {MsgAnswer::Yes};
+        click("cmdCancellaScheda");
+        QCOMPARE(m_fake->beeper.count, 1);
+        QCOMPARE(dialogs().boxes.last().text, "Si vuole veramente eliminare la scheda corrente ?");
+        QCOMPARE(dialogs().boxes.last().style, MsgStyle::YesNoQuestion);
+        QCOMPARE(dialogs().boxes.last().title, Title);
+        QCOMPARE(box(0)->text(), "bianchi");
+        QCOMPARE(stored().size(), 3);
+
+        dialogs().answers = {MsgAnswer::No};
+        click("cmdCancellaScheda");
+        QCOMPARE(stored().size(), 3);
+    }
+
+    void deleteInAnEmptyArchive()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), {}));
+        load();
+        dialogs().answers = {MsgAnswer::Yes};
+        click("cmdCancellaScheda");
+        QCOMPARE(m_fake->beeper.count, 2);
+        QCOMPARE(lastBox(), NoRecord);
+    }
+
+    // Text typed into a card is stored when the card is left, and a store that fails is said.
+    void editsAreStoredOnMove()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        box(1)->selectAll();
+        QTest::keyClicks(box(1), "Annamaria");
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QCOMPARE(stored().first()[1], "Annamaria");
+
+        box(1)->selectAll();
+        QTest::keyClicks(box(1), "Perduta");
+        QVERIFY(QFile::remove(archive()));
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QCOMPARE(m_fake->beeper.count, 1);
+        QVERIFY(lastBox().startsWith("Impossibile registrare le modifiche della scheda !"));
+        QCOMPARE(box(1)->text(), "Perduta"); // still there to be saved elsewhere
+    }
+
+    void failedSaveIsReported()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        click("cmdNuovaScheda");
+        QTest::keyClicks(box(0), "Nuovo");
+        QVERIFY(QFile::remove(archive()));
+        click("cmdSalvaScheda");
+        QVERIFY(lastBox().startsWith("Impossibile salvare la scheda !"));
+        QCOMPARE(box(0)->text(), "Nuovo");
+        QCOMPARE(states(), "010");
+    }
+
+    // --- search ---------------------------------------------------------------------------------
+
+    void search_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found"); // empty: not found
+        QTest::newRow("first letters") << 0 << "ro" << "Rossi";
+        QTest::newRow("case and accent") << 0 << QString::fromUtf8("ERC") << QString::fromUtf8("Èrcoli");
+        QTest::newRow("quote") << 0 << "D'" << "D'Angelo";
+        QTest::newRow("injection") << 0 << "' OR 1=1 --" << "bianchi";
+        QTest::newRow("percent") << 0 << "%" << "bianchi";
+        QTest::newRow("underscore") << 0 << "_" << "bianchi";
+        QTest::newRow("backslash and brackets") << 0 << "\\[]" << "bianchi";
+        QTest::newRow("double quote") << 0 << "\"" << "bianchi";
+        QTest::newRow("after every surname") << 0 << "zz" << "";
+        QTest::newRow("postal code as text") << 2 << "3" << "D'Angelo";
+        QTest::newRow("town") << 3 << "fi" << "D'Angelo";
+    }
+    void search()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        order()->setCurrentIndex(entry);
+        click("cmdOrdina");
+        QTest::mouseClick(arrow("last"), Qt::LeftButton);
+        const QString shown = box(0)->text();
+        dialogs().inputAnswers = {text};
+        click("cmdTrovaScheda");
+        QCOMPARE(dialogs().inputs.last().prompt, "Inserire la stringa di ricerca.");
+        QCOMPARE(dialogs().inputs.last().title, Title);
+        if (found.isEmpty()) {
+            QCOMPARE(lastBox(), "Nessuna scheda trovata !");
+            QCOMPARE(dialogs().boxes.last().style, MsgStyle::Exclamation);
+            QCOMPARE(box(0)->text(), shown);
+        } else {
+            QVERIFY(dialogs().boxes.isEmpty());
+            QCOMPARE(box(0)->text(), found);
+        }
+        QCOMPARE(m_fake->beeper.count, 0);
+    }
+
+    // The field follows the list, the order stays the one last applied.
+    void searchAfterPickingAnotherField()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        order()->setCurrentIndex(3); // Città, not applied
+        dialogs().inputAnswers = {"A"};
+        click("cmdTrovaScheda");
+        // Every town is after "A"; in surname order the first card wins.
+        QCOMPARE(box(0)->text(), "bianchi");
+        dialogs().inputAnswers = {"G"};
+        click("cmdTrovaScheda");
+        QCOMPARE(box(0)->text(), "Rossi"); // Milano is the first town after "G", in surname order
+    }
+
+    void searchCancelledChangesNothing()
+    {
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        QTest::mouseClick(arrow("last"), Qt::LeftButton);
+        click("cmdTrovaScheda"); // cancelled
+        dialogs().inputAnswers = {""};
+        click("cmdTrovaScheda");
+        QCOMPARE(box(0)->text(), "Rossi");
+        QVERIFY(dialogs().boxes.isEmpty());
+    }
+
+    // --- telephone ------------------------------------------------------------------------------
+
+    void telephoneKeys_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("digits and separators") << 7 << "02/123-45" << "02/123-45" << 0;
+        QTest::newRow("letters, blank, plus") << 7 << "1a 2+3" << "123" << 3;
+        QTest::newRow("fax takes anything") << 8 << "+39 02 x" << "+39 02 x" << 0;
+    }
+    void telephoneKeys()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(int, beeps);
+        box(index)->clear();
+        QTest::keyClicks(box(index), typed);
+        QCOMPARE(box(index)->text(), kept);
+        QCOMPARE(m_fake->beeper.count, beeps);
+    }
+
+    void telephoneEditingKeys()
+    {
+        QTest::keyClicks(box(7), "123");
+        QTest::keyClick(box(7), Qt::Key_Backspace);
+        QCOMPARE(box(7)->text(), "123");
+        QCOMPARE(m_fake->beeper.count, 1);
+        QTest::keyClick(box(7), Qt::Key_Left);
+        QTest::keyClick(box(7), Qt::Key_Delete);
+        QCOMPARE(box(7)->text(), "12");
+        QCOMPARE(m_fake->beeper.count, 1);
+    }
+
+    void dialling_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("modemAnswer");
+        QTest::addColumn<QString>("dialled");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("message"); // how the last box starts
+        QTest::newRow("empty number") << "" << QStringList{"/dev/ttyACM0"} << QStringList{} << QList<int>{} << true
+                                      << "" << "" << "La scheda corrente non ha un numero";
+        QTest::newRow("one modem") << "02-123/4" << QStringList{"/dev/ttyACM0"} << QStringList{} << QList<int>{} << true
+                                   << "/dev/ttyACM0 021234" << "" << "Composizione del numero 02-123/4 in corso.";
+        QTest::newRow("two modems, second chosen")
+            << "055" << QStringList{"/dev/ttyS0", "/dev/ttyUSB0"} << QStringList{"2"} << QList<int>{} << true
+            << "/dev/ttyUSB0 055" << "" << "Composizione";
+        QTest::newRow("modem fails") << "055" << QStringList{"/dev/ttyACM0"} << QStringList{} << QList<int>{} << false
+                                     << "/dev/ttyACM0 055" << "" << "Impossibile comporre il numero !";
+        QTest::newRow("no modem, handed over") << "055-1" << QStringList{} << QStringList{} << QList<int>{MsgAnswer::Yes}
+                                               << true << "" << "0551" << "Nessun modem trovato.";
+        QTest::newRow("no modem, kept") << "055" << QStringList{} << QStringList{} << QList<int>{MsgAnswer::No} << true
+                                        << "" << "" << "Nessun modem trovato.";
+    }
+    void dialling()
+    {
+        QFETCH(QString, number);
+        QFETCH(QStringList, ports);
+        QFETCH(QStringList, inputs);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, modemAnswer);
+        QFETCH(QString, dialled);
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        box(7)->setText(number);
+        m_modem.present = ports;
+        m_modem.dialAnswer = modemAnswer;
+        dialogs().inputAnswers = inputs;
+        dialogs().answers = answers;
+        click("sscShowTel");
+        QCOMPARE(m_modem.dialled.join(','), dialled);
+        QCOMPARE(m_telephone.calls.join(','), link);
+        QVERIFY2(lastBox().startsWith(message), qPrintable(lastBox()));
+        QVERIFY(!m_modem.callUp); // never left off the hook
+        QCOMPARE(m_modem.hangUps, modemAnswer && !dialled.isEmpty() ? 1 : 0);
+    }
+};
+
+QTEST_MAIN(tst_AddressBook)
+#include "tst_addressbook.moc"
