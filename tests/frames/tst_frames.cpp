@@ -3,6 +3,7 @@
 #include "addressbook/AddressBookFrame.h"
 #include "app/frmAbout.h"
 #include "media/MediaFrame.h"
+#include "ui/PictureBox.h"
 #include "ui/Twips.h"
 #include "wallpaper/WallpaperFrame.h"
 
@@ -236,6 +237,8 @@ private slots:
         QPixmap picture;
         if (auto* label = qobject_cast<QLabel*>(w))
             picture = label->pixmap();
+        else if (auto* box = qobject_cast<PictureBox*>(w))
+            picture = QPixmap::fromImage(box->picture());
         else if (auto* button = qobject_cast<QToolButton*>(w))
             picture = button->icon().pixmap(button->iconSize());
         QVERIFY(!picture.isNull());

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/HelperMetafileRenderer.h"
 #include "platform/linux/LinuxBasics.h"
 #include "platform/linux/LinuxDialogs.h"
 #include "platform/linux/LinuxHelpViewer.h"
@@ -18,6 +19,7 @@ struct LinuxPlatform::Backends
     LinuxOsInfo os;
     LinuxVolumes volumes;
     LinuxMachineInfo machine;
+    HelperMetafileRenderer metafiles;
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -32,6 +34,7 @@ LinuxPlatform::LinuxPlatform()
     m_context.os = &m_backends->os;
     m_context.volumes = &m_backends->volumes;
     m_context.machine = &m_backends->machine;
+    m_context.metafiles = &m_backends->metafiles;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
