@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
     locales xvfb xauth dbus dbus-x11 python3-dbusmock
     pulseaudio pulseaudio-utils sox hyperfine libbenchmark-dev
+    libwmf-dev fonts-urw-base35
 )
 
 missing=()

@@ -50,6 +50,9 @@ public:
 
     void unload();
 
+    // One tick of tmrDisegnoCas: one random dot on pctDisegno.
+    void tmrDisegnoCas_Timer();
+
     // For tests: the parts the window is built from (valid while loaded).
     QTimer* tmrOne() const { return m_tmrOne; }
     QTimer* tmrDisegnoCas() const { return m_tmrDisegnoCas; }
@@ -68,7 +71,6 @@ private:
     void Form_Load();
     void Form_Activate();
     void tmrOne_Timer();
-    void tmrDisegnoCas_Timer();
     void mciOne_Done(int code);
 
     Platform m_platform;
