@@ -74,53 +74,6 @@ QImage testImage(int w, int h)
     return image;
 }
 
-// The test metafile: 1 x 0.75 inch, in twips.
-//   a red line 60 twips thick along y = 100, from x 100 to 1300
-//   a blue square (100..600, 300..700)
-//   an ellipse (800..1300, 300..700) outlined in magenta 45 twips thick
-//   black bold text at (100, 800), 200 twips high
-//   an 8 x 8 bitmap in quarters (red, green / blue, yellow) stretched over (1000..1400, 800..1000)
-QByteArray sceneWmf(bool placeable)
-{
-    WmfWriter w;
-    if (placeable)
-        w.placeable(QRect(0, 0, 1440, 1080), 1440);
-    w.mapMode(8); // anisotropic: the window below maps onto the picture
-    w.windowOrg(0, 0);
-    w.windowExt(1440, 1080);
-    const int none = w.nullPen();
-    w.brush(Qt::white);
-    w.rectangle(QRect(0, 0, 1440, 1080));
-    const int red = w.pen(Qt::red, 60);
-    w.moveTo(100, 100);
-    w.lineTo(1300, 100);
-    w.select(none);
-    w.remove(red);
-    w.brush(QColor(0, 0, 255));
-    w.polygon({{100, 300}, {600, 300}, {600, 700}, {100, 700}});
-    w.brush(QColor(0, 255, 0));
-    const int magenta = w.pen(QColor(255, 0, 255), 45);
-    w.ellipse(QRect(800, 300, 500, 400));
-    w.select(none);
-    w.remove(magenta);
-    w.textColour(Qt::black);
-    w.transparentText();
-    w.font(200, "Helvetica");
-    w.text(100, 800, "Ciao");
-    QImage bm(8, 8, QImage::Format_RGB32);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            bm.setPixel(x, y, y < 4 ? (x < 4 ? qRgb(255, 0, 0) : qRgb(0, 255, 0)) : (x < 4 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
-    w.bitmap(bm, QRect(1000, 800, 400, 200));
-    return w.bytes();
-}
-
-bool close(QRgb a, QRgb b, int tolerance = 40)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
 } // namespace
 
 // Pictures of the three kinds the viewer shows, read for real: bitmaps and icons by the
@@ -139,12 +92,6 @@ class TestPictureLoader : public QObject
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
             return {};
-        return path;
-    }
-    QString script(const QString& name, const QByteArray& body)
-    {
-        const QString path = write(name, "#!/bin/sh\n" + body + "\n");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
 
@@ -203,68 +150,6 @@ private slots:
         QCOMPARE(picture->image.pixel(size.width() / 2, size.height() / 2), colour);
     }
 
-    // The metafile is drawn by the helper at the screen's resolution; its size comes from its
-    // own bounds and units.
-    void metafileDrawnByItsRecords_data()
-    {
-        QTest::addColumn<bool>("placeable");
-        QTest::newRow("placeable") << true;
-        QTest::newRow("plain") << false;
-    }
-    void metafileDrawnByItsRecords()
-    {
-        QFETCH(bool, placeable);
-        PictureLoader loader(&m_helper, &m_screen);
-        const auto picture = loader.load(write("scena.wmf", sceneWmf(placeable)));
-        QVERIFY2(picture, "outcome " + QByteArray::number(int(m_helper.lastOutcome())));
-        const QImage& img = picture->image;
-        if (placeable) {
-            QCOMPARE(picture->sizeTwips, QSizeF(1440, 1080));
-            QCOMPARE(img.size(), QSize(96, 72));
-        } else {
-            // Without a placeable header the metafile has no units of its own: the library's
-            // estimate gives the size, and the drawing fills it.
-            QVERIFY(img.width() >= 32 && img.height() >= 32);
-            QVERIFY(picture->sizeTwips.width() > 0 && picture->sizeTwips.height() > 0);
-        }
-        // A point of the scene, given in twips, in the image's pixels.
-        const auto at = [&](int x, int y) { return img.pixel(x * img.width() / 1440, y * img.height() / 1080); };
-        // A thin stroke: the colour within a pixel or two of the point.
-        const auto strokeAt = [&](int x, int y, QRgb colour) {
-            const int px = x * img.width() / 1440, py = y * img.height() / 1080;
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx)
-                    if (img.valid(px + dx, py + dy) && close(img.pixel(px + dx, py + dy), colour))
-                        return true;
-            return false;
-        };
-        QVERIFY(close(at(700, 100), qRgb(255, 0, 0)));   // the thick line
-        QVERIFY(close(at(700, 200), qRgb(255, 255, 255))); // below it
-        QVERIFY(close(at(350, 500), qRgb(0, 0, 255)));   // the square
-        for (const QPoint& p : {QPoint(800, 500), QPoint(1300, 500), QPoint(1050, 300), QPoint(1050, 700)})
-            QVERIFY2(strokeAt(p.x(), p.y(), qRgb(255, 0, 255)), "ellipse at " + QByteArray::number(p.x()));
-        QVERIFY(close(at(830, 320), qRgb(255, 255, 255))); // outside the ellipse, inside its box
-        QVERIFY(close(at(1100, 850), qRgb(255, 0, 0)));  // the bitmap's quarters
-        QVERIFY(close(at(1300, 850), qRgb(0, 255, 0)));
-        QVERIFY(close(at(1100, 950), qRgb(0, 0, 255)));
-        QVERIFY(close(at(1300, 950), qRgb(255, 255, 0)));
-        // The text leaves dark pixels where it is written, and only there.
-        int dark = 0, strayDark = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QRgb p = img.pixel(x, y);
-                if (qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80) {
-                    const int tx = x * 1440 / img.width(), ty = y * 1080 / img.height();
-                    if (tx >= 80 && tx < 900 && ty >= 760 && ty < 1080)
-                        ++dark;
-                    else
-                        ++strayDark;
-                }
-            }
-        QVERIFY2(dark >= 10, qPrintable(QString::number(dark)));
-        QCOMPARE(strayDark, 0);
-    }
-
     // Damaged, cut, empty and huge pictures of each kind are simply not loaded.
     void unreadablePictures_data()
     {
@@ -316,111 +201,6 @@ private slots:
         QVERIFY(!picture || (picture->image.width() <= 256 && picture->image.height() <= 256));
     }
 
-    // Whatever the helper does, the program gets a picture or nothing, in bounded time.
-    void misbehavingHelper_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("outcome");
-        using O = HelperMetafileRenderer::Outcome;
-        QTest::newRow("crashes") << QByteArray("kill -SEGV $$") << int(O::Crashed);
-        QTest::newRow("hangs") << QByteArray("exec sleep 60") << int(O::TimedOut);
-        QTest::newRow("says no") << QByteArray("exit 3") << int(O::Refused);
-        QTest::newRow("garbage") << QByteArray("echo 'no picture here'") << int(O::Malformed);
-        QTest::newRow("floods") << QByteArray("exec cat /dev/zero") << int(O::Malformed);
-        QTest::newRow("claims a huge picture")
-            << QByteArray("printf 'PVWMF1\\n\\000\\377\\377\\000\\000\\377\\377\\000\\000'") << int(O::Malformed);
-        QTest::newRow("short pixels")
-            << QByteArray("printf 'PVWMF1\\n\\000\\002\\000\\000\\000\\002\\000\\000\\000"
-                          "\\036\\000\\000\\000\\036\\000\\000\\000abcd'")
-            << int(O::Malformed);
-    }
-    void misbehavingHelper()
-    {
-        QFETCH(QByteArray, body);
-        QFETCH(int, outcome);
-        const QString fake = script(QStringLiteral("helper-%1.sh").arg(QTest::currentDataTag()).replace(' ', '_'), body);
-        HelperMetafileRenderer renderer(fake, 1500);
-        const QString wmf = write("any.wmf", sceneWmf(true));
-        QVERIFY(!renderer.render(wmf, 96, 96));
-        QCOMPARE(int(renderer.lastOutcome()), outcome);
-    }
-
-    void helperThatIsMissing()
-    {
-        HelperMetafileRenderer renderer(m_dir.filePath("no-such-helper"));
-        QVERIFY(!renderer.render(write("any.wmf", sceneWmf(true)), 96, 96));
-        QCOMPARE(renderer.lastOutcome(), HelperMetafileRenderer::Outcome::NotStarted);
-    }
-
-    // The helper runs with limits on memory, processor time and files written.
-    void helperRunsUnderLimits()
-    {
-        // It cannot write a file, so it names a folder after what it sees.
-        const QString fake = script("limits.sh", "mkdir \"$1.v$(ulimit -v).t$(ulimit -t).f$(ulimit -f).c$(ulimit -c)\"");
-        HelperMetafileRenderer renderer(fake);
-        const QString wmf = write("limits.wmf", sceneWmf(true));
-        QVERIFY(!renderer.render(wmf, 96, 96));
-        QVERIFY2(QFileInfo(wmf + ".v786432.t4.f0.c0").isDir(),
-                 qPrintable(QDir(m_dir.path()).entryList({"limits.wmf.*"}).join(' ')));
-    }
-
-    // Mutated metafiles through the real helper: each one gives a picture or nothing, and
-    // the test process, which plays the program's part, goes on. The counts are printed.
-    void fuzzedMetafiles()
-    {
-        const QList<QByteArray> seeds{sceneWmf(true), sceneWmf(false)};
-        QRandomGenerator rng(1234);
-        // A short run by default; PV_FUZZ_INPUTS asks for a longer one.
-        const int Inputs = qEnvironmentVariableIntValue("PV_FUZZ_INPUTS") > 0 ? qEnvironmentVariableIntValue("PV_FUZZ_INPUTS")
-                                                                                : 120;
-        QMap<HelperMetafileRenderer::Outcome, int> outcomes;
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < Inputs; ++i) {
-            QByteArray data = seeds[i % seeds.size()];
-            switch (rng.bounded(4)) {
-            case 0: // flip a few bytes
-                for (int n = int(rng.bounded(1, 9)); n > 0; --n)
-                    data[int(rng.bounded(qint64(data.size())))] = char(rng.bounded(256));
-                break;
-            case 1: // cut it short
-                data.truncate(int(rng.bounded(qint64(data.size()))));
-                break;
-            case 2: // a record's size or function made extreme
-            {
-                const int at = 22 + 18 + 2 * int(rng.bounded(qint64((data.size() - 44) / 2)));
-                const char extreme[] = {'\x00', '\xff', '\x7f', '\x80', '\x01'};
-                for (int k = 0; k < 4 && at + k < data.size(); ++k)
-                    data[at + k] = extreme[rng.bounded(5)];
-                break;
-            }
-            default: // a stretch duplicated in place
-            {
-                const int from = int(rng.bounded(qint64(data.size())));
-                data.insert(from, data.mid(from, int(rng.bounded(1, 200))));
-                break;
-            }
-            }
-            const QString path = write(QStringLiteral("fuzz.wmf"), data);
-            const auto drawn = m_helper.render(path, 96, 96);
-            ++outcomes[m_helper.lastOutcome()];
-            if (drawn) {
-                QVERIFY(!drawn->image.isNull());
-                QVERIFY(drawn->image.width() <= HelperMetafileRenderer::LargestSide);
-                QVERIFY(drawn->image.height() <= HelperMetafileRenderer::LargestSide);
-            }
-        }
-        using O = HelperMetafileRenderer::Outcome;
-        qInfo("fuzz: %d inputs in %lld ms: drawn %d, refused %d, helper crashed %d, timed out %d, malformed %d, "
-              "not started %d; the program did not crash",
-              Inputs, clock.elapsed(), outcomes[O::Drawn], outcomes[O::Refused], outcomes[O::Crashed],
-              outcomes[O::TimedOut], outcomes[O::Malformed], outcomes[O::NotStarted]);
-        QCOMPARE(outcomes[O::NotStarted], 0);
-        int total = 0;
-        for (int n : outcomes)
-            total += n;
-        QCOMPARE(total, Inputs);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestPictureLoader)

@@ -242,3 +242,44 @@ private:
     QList<bool> m_used;
     quint32 m_maxRecord = 3;
 };
+
+// The test metafile: 1 x 0.75 inch, in twips.
+//   a red line 60 twips thick along y = 100, from x 100 to 1300
+//   a blue square (100..600, 300..700)
+//   an ellipse (800..1300, 300..700) outlined in magenta 45 twips thick
+//   black bold text at (100, 800), 200 twips high
+//   an 8 x 8 bitmap in quarters (red, green / blue, yellow) stretched over (1000..1400, 800..1000)
+inline QByteArray sceneWmf(bool placeable)
+{
+    WmfWriter w;
+    if (placeable)
+        w.placeable(QRect(0, 0, 1440, 1080), 1440);
+    w.mapMode(8); // anisotropic: the window below maps onto the picture
+    w.windowOrg(0, 0);
+    w.windowExt(1440, 1080);
+    const int none = w.nullPen();
+    w.brush(Qt::white);
+    w.rectangle(QRect(0, 0, 1440, 1080));
+    const int red = w.pen(Qt::red, 60);
+    w.moveTo(100, 100);
+    w.lineTo(1300, 100);
+    w.select(none);
+    w.remove(red);
+    w.brush(QColor(0, 0, 255));
+    w.polygon({{100, 300}, {600, 300}, {600, 700}, {100, 700}});
+    w.brush(QColor(0, 255, 0));
+    const int magenta = w.pen(QColor(255, 0, 255), 45);
+    w.ellipse(QRect(800, 300, 500, 400));
+    w.select(none);
+    w.remove(magenta);
+    w.textColour(Qt::black);
+    w.transparentText();
+    w.font(200, "Helvetica");
+    w.text(100, 800, "Ciao");
+    QImage bm(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            bm.setPixel(x, y, y < 4 ? (x < 4 ? qRgb(255, 0, 0) : qRgb(0, 255, 0)) : (x < 4 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+    w.bitmap(bm, QRect(1000, 800, 400, 200));
+    return w.bytes();
+}
