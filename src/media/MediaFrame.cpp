@@ -31,6 +31,11 @@ MediaFrame::~MediaFrame()
     delete m_viewer;
 }
 
+frmMshow* MediaFrame::viewerIfMade() const
+{
+    return m_viewer;
+}
+
 frmMshow* MediaFrame::viewer()
 {
     // The viewer is a window of its own, made when first needed.

@@ -25,7 +25,7 @@ public:
 
     PictureBox* pctDisegno() const { return m_pctDisegno; }
     // The viewer window, made on first use; null before.
-    frmMshow* viewerIfMade() const { return m_viewer; }
+    frmMshow* viewerIfMade() const;
 
 private:
     frmMshow* viewer();
