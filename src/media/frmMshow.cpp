@@ -72,7 +72,7 @@ void frmMshow::Form_Load()
     m_imgOne->resize(0, 0);
     m_pictureTwips = {};
 
-    m_mciOne = new MMControl(this);
+    m_mciOne = m_platform.media ? new MMControl(m_platform.media, this) : new MMControl(this);
     m_mciOne->setObjectName(QStringLiteral("mciOne"));
     connect(m_mciOne, &MMControl::done, this, &frmMshow::mciOne_Done);
 

@@ -6,6 +6,7 @@ class Dialogs;
 class HelpViewer;
 class MachineInfo;
 class MetafileRenderer;
+class MediaEngines;
 class OsInfo;
 class ScreenMetrics;
 class SystemClock;
@@ -25,4 +26,5 @@ struct Platform
     Volumes* volumes = nullptr;
     MachineInfo* machine = nullptr;
     MetafileRenderer* metafiles = nullptr;
+    MediaEngines* media = nullptr;
 };

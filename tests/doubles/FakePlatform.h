@@ -5,6 +5,7 @@
 #include "FakeDialogs.h"
 #include "FakeMachineInfo.h"
 #include "FakeMetafileRenderer.h"
+#include "FakeMedia.h"
 #include "FakeVolumes.h"
 
 #include "platform/Platform.h"
@@ -22,6 +23,7 @@ struct FakePlatform
     FakeVolumes volumes;
     FakeMachineInfo machine;
     FakeMetafileRenderer metafiles;
+    FakeMedia media;
 
     Platform context()
     {
@@ -36,6 +38,7 @@ struct FakePlatform
         p.volumes = &volumes;
         p.machine = &machine;
         p.metafiles = &metafiles;
+        p.media = &media;
         return p;
     }
 };

@@ -5,6 +5,7 @@
 #include "media/RandomDots.h"
 #include "media/frmMshow.h"
 #include "platform/MMControl.h"
+#include "platform/linux/QtMediaEngines.h"
 #include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
@@ -27,6 +28,8 @@ class TestMshow : public QObject
 
     QTemporaryDir m_dir;
     FakePlatform m_platform;
+    // Sounds and videos are played for real, into the test sound server.
+    QtMediaEngines m_engines;
     QWidget* m_host = nullptr;
     MediaFrame* m_frame = nullptr;
 
@@ -76,7 +79,9 @@ private slots:
         m_platform.metafiles.requests.clear();
         m_platform.metafiles.answer.reset();
         m_host = new QWidget;
-        m_frame = new MediaFrame(m_platform.context(), m_host);
+        Platform platform = m_platform.context();
+        platform.media = &m_engines;
+        m_frame = new MediaFrame(platform, m_host);
         m_host->show();
     }
 

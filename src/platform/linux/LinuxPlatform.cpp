@@ -10,6 +10,8 @@
 #include "platform/linux/LinuxScreenMetrics.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/LinuxVolumes.h"
+#include "platform/linux/QtMediaEngines.h"
+#include "platform/MMControl.h"
 
 struct LinuxPlatform::Backends
 {
@@ -23,6 +25,7 @@ struct LinuxPlatform::Backends
     LinuxVolumes volumes;
     LinuxMachineInfo machine;
     HelperMetafileRenderer metafiles;
+    QtMediaEngines media;
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -38,6 +41,11 @@ LinuxPlatform::LinuxPlatform()
     m_context.volumes = &m_backends->volumes;
     m_context.machine = &m_backends->machine;
     m_context.metafiles = &m_backends->metafiles;
+    m_context.media = &m_backends->media;
+    MMControl::setStandardEngines(&m_backends->media);
 }
 
-LinuxPlatform::~LinuxPlatform() = default;
+LinuxPlatform::~LinuxPlatform()
+{
+    MMControl::setStandardEngines(nullptr);
+}
