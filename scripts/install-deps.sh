@@ -14,6 +14,7 @@ packages=(
     libglib2.0-dev gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf nodejs
     acl attr ccrypt
     libsqlite3-dev sqlite3 qt6-serialport-dev
+    libwmf-dev fonts-urw-base35
 )
 
 missing=()

@@ -5,6 +5,7 @@ class CurrentDirectory;
 class Dialogs;
 class HelpViewer;
 class MachineInfo;
+class MetafileRenderer;
 class MediaEngines;
 class OsInfo;
 class ScreenMetrics;
@@ -26,5 +27,6 @@ struct Platform
     Volumes* volumes = nullptr;
     MachineInfo* machine = nullptr;
     Wallpaper* wallpaper = nullptr;
+    MetafileRenderer* metafiles = nullptr;
     MediaEngines* media = nullptr;
 };

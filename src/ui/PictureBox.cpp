@@ -136,10 +136,21 @@ void PictureBox::setFontBold(bool bold)
     setFont(f);
 }
 
+void PictureBox::setPicture(const QImage& picture)
+{
+    m_picture = picture;
+    cls();
+    update();
+}
+
 void PictureBox::cls()
 {
     fitSurface();
     m_surface.fill(m_backColor);
+    if (!m_picture.isNull()) {
+        QPainter painter(&m_surface);
+        painter.drawImage(0, 0, m_picture);
+    }
     m_currentX = 0;
     m_currentY = 0;
 }
@@ -178,7 +189,16 @@ void PictureBox::line(double x1, double y1, double x2, double y2)
 
 void PictureBox::pset(double x, double y, const QColor& color)
 {
-    setPixel(toPixel(x), toPixel(y), color.rgb());
+    if (m_drawWidth <= 1) {
+        setPixel(toPixel(x), toPixel(y), color.rgb());
+    } else {
+        fitSurface();
+        QPainter painter(&m_surface);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const double r = m_drawWidth / 2.0;
+        painter.drawEllipse(QPointF(x / unitsPerPixel(), y / unitsPerPixel()), r, r);
+    }
     m_currentX = x;
     m_currentY = y;
 }
@@ -253,12 +273,15 @@ void PictureBox::fitSurface() const
     const QSize inner(qMax(0, width() - 2 * b), qMax(0, height() - 2 * b));
     if (inner == m_surface.size() && !m_surface.isNull())
         return;
-    // What was drawn stays where it was; new area takes the background.
+    // What was drawn stays where it was; new area takes the background and the picture.
     QImage next(inner.isEmpty() ? QSize(1, 1) : inner, QImage::Format_RGB32);
     next.fill(m_backColor);
-    if (!m_surface.isNull()) {
+    if (!m_picture.isNull() || !m_surface.isNull()) {
         QPainter painter(&next);
-        painter.drawImage(0, 0, m_surface);
+        if (!m_picture.isNull())
+            painter.drawImage(0, 0, m_picture);
+        if (!m_surface.isNull())
+            painter.drawImage(0, 0, m_surface);
     }
     m_surface = inner.isEmpty() ? QImage(0, 0, QImage::Format_RGB32) : next;
 }

@@ -60,12 +60,22 @@ public:
     void setAutoRedraw(bool on) { m_autoRedraw = on; }
     bool autoRedraw() const { return m_autoRedraw; }
 
-    // Clears the surface to the background colour and puts the current position at 0, 0.
+    // The picture the box shows beneath its drawing, at its own size from the top-left
+    // corner; clearing the surface shows it again.
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return m_picture; }
+
+    // Clears the surface to the background colour (and the picture) and puts the current
+    // position at 0, 0.
     void cls();
     // A one-pixel line in the fore colour, the end point left out, like the window
     // system's own line drawing. Leaves the current position at the end point.
     void line(double x1, double y1, double x2, double y2);
+    // A point: one pixel, or with a drawing width above 1 a filled circle of that
+    // diameter (pixels) centred on it.
     void pset(double x, double y, const QColor& color);
+    void setDrawWidth(int pixels) { m_drawWidth = qMax(1, pixels); }
+    int drawWidth() const { return m_drawWidth; }
     // The colour of one pixel of the surface; an invalid colour outside it.
     QColor point(double x, double y) const;
 
@@ -116,6 +126,8 @@ private:
     void report(QMouseEvent* event, void (PictureBox::*signal)(int, int, double, double), int button);
 
     mutable QImage m_surface;
+    QImage m_picture;
+    int m_drawWidth = 1;
     ScaleMode m_scaleMode = ScaleMode::Twips;
     Appearance m_appearance = Appearance::ThreeD;
     BorderStyle m_borderStyle = BorderStyle::FixedSingle;

@@ -4,6 +4,7 @@
 #include "app/frmAbout.h"
 #include "app/frmTime1.h"
 #include "ui/Controls.h"
+#include "ui/PictureBox.h"
 #include "ui/Twips.h"
 
 #include <QComboBox>
@@ -299,6 +300,8 @@ private slots:
         QPixmap picture;
         if (auto* label = qobject_cast<QLabel*>(w))
             picture = label->pixmap();
+        else if (auto* box = qobject_cast<PictureBox*>(w))
+            picture = QPixmap::fromImage(box->picture());
         else if (auto* button = qobject_cast<QToolButton*>(w))
             picture = button->icon().pixmap(button->iconSize());
         QVERIFY(!picture.isNull());

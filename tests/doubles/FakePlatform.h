@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMachineInfo.h"
+#include "FakeMetafileRenderer.h"
 #include "FakeMedia.h"
 #include "FakeVolumes.h"
 #include "FakeWallpaper.h"
@@ -23,6 +24,7 @@ struct FakePlatform
     FakeVolumes volumes;
     FakeMachineInfo machine;
     FakeWallpaper wallpaper;
+    FakeMetafileRenderer metafiles;
     FakeMedia media;
 
     Platform context()
@@ -38,6 +40,7 @@ struct FakePlatform
         p.volumes = &volumes;
         p.machine = &machine;
         p.wallpaper = &wallpaper;
+        p.metafiles = &metafiles;
         p.media = &media;
         return p;
     }

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/HelperMetafileRenderer.h"
 #include "platform/linux/LinuxBeeper.h"
 #include "platform/linux/LinuxCurrentDirectory.h"
 #include "platform/linux/LinuxDialogs.h"
@@ -29,6 +30,7 @@ struct LinuxPlatform::Backends
     LinuxWallpaper wallpaper;
     SerialModem modem;
     LinuxTelephoneLink telephone;
+    HelperMetafileRenderer metafiles;
     QtMediaEngines media;
 };
 
@@ -47,6 +49,7 @@ LinuxPlatform::LinuxPlatform()
     m_context.wallpaper = &m_backends->wallpaper;
     Modem::setStandard(&m_backends->modem);
     TelephoneLink::setStandard(&m_backends->telephone);
+    m_context.metafiles = &m_backends->metafiles;
     m_context.media = &m_backends->media;
     MMControl::setStandardEngines(&m_backends->media);
 }

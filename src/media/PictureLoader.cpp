@@ -1,0 +1,119 @@
+#include "media/PictureLoader.h"
+
+#include "platform/MetafileRenderer.h"
+#include "platform/ScreenMetrics.h"
+
+#include <QFile>
+#include <QImageReader>
+
+namespace {
+
+quint16 le16(const QByteArray& b, int at)
+{
+    return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
+}
+
+quint32 le32(const QByteArray& b, int at)
+{
+    return quint32(le16(b, at)) | quint32(le16(b, at + 2)) << 16;
+}
+
+bool sizeAllowed(QSize size)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= PictureLoader::LargestSide
+           && size.height() <= PictureLoader::LargestSide
+           && qint64(size.width()) * size.height() <= PictureLoader::LargestArea;
+}
+
+// An uncompressed bitmap must hold every row its header promises; the image reader would
+// otherwise show a cut-off file with its missing rows left blank.
+bool bitmapComplete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(54);
+    if (head.size() < 26 || !head.startsWith("BM"))
+        return true; // not a plain bitmap: the reader decides
+    const quint32 offset = le32(head, 10);
+    const quint32 infoSize = le32(head, 14);
+    if (infoSize < 40 || head.size() < 34)
+        return true;
+    const qint64 width = qint32(le32(head, 18));
+    const qint64 height = qAbs(qint64(qint32(le32(head, 22))));
+    const int bits = le16(head, 28);
+    const quint32 compression = le32(head, 30);
+    if (compression != 0 && compression != 3) // run-length coded rows have no fixed length
+        return true;
+    const qint64 stride = ((width * bits + 31) / 32) * 4;
+    return file.size() >= qint64(offset) + stride * height;
+}
+
+} // namespace
+
+PictureLoader::PictureLoader(MetafileRenderer* metafiles, const ScreenMetrics* screen)
+    : m_metafiles(metafiles)
+    , m_screen(screen)
+{
+}
+
+bool PictureLoader::looksLikeMetafile(const QByteArray& head)
+{
+    if (head.size() >= 4 && le32(head, 0) == 0x9AC6CDD7u)
+        return true;
+    // A plain metafile: type 1 (memory) or 2 (disk), a header of 9 words, version 1 or 3.
+    return head.size() >= 6 && (le16(head, 0) == 1 || le16(head, 0) == 2) && le16(head, 2) == 9
+           && (le16(head, 4) == 0x0100 || le16(head, 4) == 0x0300);
+}
+
+std::optional<LoadedPicture> PictureLoader::load(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(6);
+    file.close();
+    if (looksLikeMetafile(head)) {
+        if (!m_metafiles)
+            return std::nullopt;
+        const double dpiX = 1440.0 / m_screen->twipsPerPixelX();
+        const double dpiY = 1440.0 / m_screen->twipsPerPixelY();
+        auto drawn = m_metafiles->render(path, dpiX, dpiY);
+        if (!drawn || drawn->image.isNull() || !sizeAllowed(drawn->image.size()))
+            return std::nullopt;
+        return LoadedPicture{drawn->image, drawn->sizeTwips};
+    }
+    return loadImage(path);
+}
+
+std::optional<LoadedPicture> PictureLoader::loadImage(const QString& path) const
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "bmp" && format != "ico")
+        return std::nullopt;
+    if (format == "bmp" && !bitmapComplete(path))
+        return std::nullopt;
+
+    // An icon file holds several pictures: the 32 x 32 one when there is one, else the first.
+    if (format == "ico") {
+        int chosen = 0;
+        for (int i = 0; i < reader.imageCount(); ++i) {
+            if (reader.jumpToImage(i) && reader.size() == QSize(32, 32)) {
+                chosen = i;
+                break;
+            }
+        }
+        if (!reader.jumpToImage(chosen))
+            return std::nullopt;
+    }
+    // The header's size is checked before anything is allocated for the pixels.
+    if (!sizeAllowed(reader.size()))
+        return std::nullopt;
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || !sizeAllowed(image.size()))
+        return std::nullopt;
+    const QSizeF twips(image.width() * m_screen->twipsPerPixelX(), image.height() * m_screen->twipsPerPixelY());
+    return LoadedPicture{image, twips};
+}

@@ -1,0 +1,220 @@
+#include "media/frmMshow.h"
+
+#include "media/MediaKind.h"
+#include "media/PictureLoader.h"
+#include "media/RandomDots.h"
+#include "platform/Dialogs.h"
+#include "platform/MMControl.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/WholeNumbers.h"
+#include "ui/ImageBox.h"
+#include "ui/PictureBox.h"
+#include "ui/Texts.h"
+#include "ui/Twips.h"
+
+#include <QIcon>
+#include <QPalette>
+#include <QTimer>
+
+const QString frmMshow::DialogTitle = QStringLiteral("Pravento 1.0 - Seleziona file");
+const QString frmMshow::DialogFilter =
+    QStringLiteral("Files(*.bmp;*.ico;*.wmf;*.wav)|*.bmp;*.ico;*.wmf;*.wav");
+const QString frmMshow::NotFound = QStringLiteral("File non trovato: ");
+const QString frmMshow::PictureFailureTitle = QStringLiteral("Orlavi 1.0");
+
+frmMshow::frmMshow(const Platform& platform, PictureBox* pctDisegno, RandomDots& dots, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint)
+    , m_platform(platform)
+    , m_pctDisegno(pctDisegno)
+    , m_dots(dots)
+{
+    setObjectName(QStringLiteral("frmMshow"));
+    setWindowTitle(Texts::ProductTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/pravento.svg")));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+    setSizeGripEnabled(false);
+
+    m_imgOne = new ImageBox(this);
+    m_imgOne->setObjectName(QStringLiteral("imgOne"));
+    m_imgOne->setStretch(false);
+
+    m_tmrOne = new QTimer(this);
+    m_tmrOne->setObjectName(QStringLiteral("tmrOne"));
+    m_tmrOne->setInterval(1);
+    connect(m_tmrOne, &QTimer::timeout, this, &frmMshow::tmrOne_Timer);
+    m_tmrDisegnoCas = new QTimer(this);
+    m_tmrDisegnoCas->setObjectName(QStringLiteral("tmrDisegnoCas"));
+    m_tmrDisegnoCas->setInterval(100);
+    connect(m_tmrDisegnoCas, &QTimer::timeout, this, &frmMshow::tmrDisegnoCas_Timer);
+}
+
+frmMshow::~frmMshow()
+{
+    unload();
+}
+
+void frmMshow::ensureLoaded()
+{
+    if (!m_loaded)
+        Form_Load();
+}
+
+void frmMshow::Form_Load()
+{
+    m_loaded = true;
+    m_tmrOne->stop();
+    m_tmrDisegnoCas->stop();
+    m_imgOne->setPicture(QPixmap());
+    m_imgOne->resize(0, 0);
+    m_pictureTwips = {};
+
+    m_mciOne = m_platform.media ? new MMControl(m_platform.media, this) : new MMControl(this);
+    m_mciOne->setObjectName(QStringLiteral("mciOne"));
+    connect(m_mciOne, &MMControl::done, this, &frmMshow::mciOne_Done);
+
+    const ScreenMetrics& screen = *m_platform.screen;
+    // The device control is never seen: it sits beyond the screen's right edge.
+    m_mciOne->setLeft(int(Whole::round(screen.widthTwips() * 2)));
+    // The real size comes when a picture is shown.
+    const auto left = Whole::div(screen.widthTwips(), 5);
+    const auto top = Whole::div(screen.heightTwips(), 5);
+    move(Twips::toPixels(double(left)), Twips::toPixels(double(top)));
+    resize(qMax(1, Twips::toPixels(1)), qMax(1, Twips::toPixels(1)));
+}
+
+void frmMshow::unload()
+{
+    if (!m_loaded)
+        return;
+    m_loaded = false;
+    m_tmrOne->stop();
+    m_tmrDisegnoCas->stop();
+    if (m_mciOne) {
+        m_mciOne->disconnect(this);
+        m_mciOne->setCommand(QStringLiteral("Close"));
+        m_mciOne->deleteLater();
+        m_mciOne = nullptr;
+    }
+    hide();
+}
+
+void frmMshow::switchOnSelection()
+{
+    ensureLoaded();
+    m_tmrOne->start();
+}
+
+void frmMshow::sendToDevice(const QString& command)
+{
+    ensureLoaded();
+    m_mciOne->setCommand(command);
+}
+
+void frmMshow::tmrOne_Timer()
+{
+    // One selection per switch-on: the timer keeps running while the dialog is open.
+    if (m_selecting)
+        return;
+    m_selecting = true;
+    OpenFileRequest request;
+    request.title = DialogTitle;
+    request.filter = DialogFilter;
+    request.flags = 4;
+    QWidget* owner = m_pctDisegno ? m_pctDisegno->window() : nullptr;
+    const OpenFileResult chosen = m_platform.dialogs->openFile(owner, request);
+    m_selecting = false;
+    if (chosen.cancelled) {
+        if (m_pctDisegno) {
+            m_pctDisegno->cls();
+            m_pctDisegno->refresh();
+        }
+        unload();
+        return;
+    }
+    m_tmrOne->stop();
+    ApriMedia(chosen.path);
+}
+
+void frmMshow::ApriMedia(const QString& name)
+{
+    ensureLoaded();
+    switch (mediaKind(name)) {
+    case MediaKind::Picture: {
+        const PictureLoader loader(m_platform.metafiles, m_platform.screen);
+        const std::optional<LoadedPicture> picture = loader.load(name);
+        if (picture) {
+            m_imgOne->setPicture(QPixmap::fromImage(picture->image));
+            m_pictureTwips = picture->sizeTwips;
+        }
+        m_tmrDisegnoCas->stop();
+        if (m_pctDisegno) {
+            m_pctDisegno->cls();
+            m_pctDisegno->refresh();
+        }
+        if (!picture) {
+            m_platform.dialogs->messageBox(m_pctDisegno ? m_pctDisegno->window() : nullptr, NotFound + name,
+                                           MsgStyle::Exclamation, PictureFailureTitle);
+        } else {
+            exec();
+            // Closing the picture window unloads it.
+            unload();
+        }
+        switchOnSelection();
+        return;
+    }
+    case MediaKind::Playable:
+        m_tmrDisegnoCas->start();
+        m_mciOne->setFileName(name);
+        m_mciOne->setCommand(QStringLiteral("Open"));
+        m_mciOne->setCommand(QStringLiteral("Play"));
+        return;
+    case MediaKind::Other:
+        return;
+    }
+}
+
+QSizeF frmMshow::windowSizeFor(QSizeF pictureTwips, QSizeF frameTwips)
+{
+    double width = pictureTwips.width() + frameTwips.width();
+    if (width < MinimumWidthTwips)
+        width = MinimumWidthTwips;
+    return {width, pictureTwips.height() + frameTwips.height()};
+}
+
+void frmMshow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Form_Activate();
+    emit pictureShown();
+}
+
+void frmMshow::Form_Activate()
+{
+    m_imgOne->move(0, 0);
+    const QSize framePixels = frameGeometry().size() - size();
+    const QSizeF frame(Twips::fromPixels(framePixels.width()), Twips::fromPixels(framePixels.height()));
+    const QSizeF outer = windowSizeFor(m_pictureTwips, frame);
+    const int width = Twips::toPixels(outer.width()) - framePixels.width();
+    const int height = Twips::toPixels(outer.height()) - framePixels.height();
+    resize(qMax(1, width), qMax(1, height));
+}
+
+void frmMshow::tmrDisegnoCas_Timer()
+{
+    if (!m_pctDisegno)
+        return;
+    const RandomDots::Dot dot = m_dots.nextDot(m_pctDisegno->scaleWidth(), m_pctDisegno->scaleHeight());
+    m_pctDisegno->setDrawWidth(dot.width);
+    m_pctDisegno->pset(dot.x, dot.y, RandomDots::colour(dot.colour));
+    m_pctDisegno->refresh();
+}
+
+void frmMshow::mciOne_Done(int)
+{
+    m_mciOne->setCommand(QStringLiteral("Close"));
+    switchOnSelection();
+}

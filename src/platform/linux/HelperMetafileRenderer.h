@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/MetafileRenderer.h"
+
+// Draws each metafile in a new run of the helper program "pravento-wmf" (beside the
+// program's executable), under limits on memory, processor time and output, killed when it
+// takes longer than `timeoutMs`. Only a complete, well-formed answer becomes a picture.
+class HelperMetafileRenderer : public MetafileRenderer
+{
+public:
+    // The largest picture accepted from the helper (pixels), whatever it claims.
+    static constexpr int LargestSide = 16384;
+    static constexpr qint64 LargestArea = 40LL * 1024 * 1024;
+
+    explicit HelperMetafileRenderer(QString helperPath = defaultHelperPath(), int timeoutMs = 5000);
+
+    std::optional<RenderedMetafile> render(const QString& path, double dpiX, double dpiY) override;
+
+    static QString defaultHelperPath();
+
+    // How the last render ended, for tests and the fuzz run.
+    enum class Outcome
+    {
+        Drawn,
+        NotStarted,
+        Refused,    // the helper said the file is no picture it can draw
+        Crashed,    // killed by a signal (its own fault or a limit)
+        TimedOut,   // killed by us
+        Malformed,  // an answer that does not hold together
+    };
+    Outcome lastOutcome() const { return m_lastOutcome; }
+
+private:
+    QString m_helperPath;
+    int m_timeoutMs;
+    Outcome m_lastOutcome = Outcome::NotStarted;
+};

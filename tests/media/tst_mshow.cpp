@@ -1,0 +1,338 @@
+#include "FakePlatform.h"
+#include "SoundCheck.h"
+
+#include "media/MediaFrame.h"
+#include "media/RandomDots.h"
+#include "media/frmMshow.h"
+#include "platform/MMControl.h"
+#include "platform/linux/QtMediaEngines.h"
+#include "ui/ImageBox.h"
+#include "ui/PictureBox.h"
+#include "ui/Twips.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using SoundCheck::SinkRecorder;
+
+// The media frame and its viewer driven as the user does: the buttons, the file dialog
+// answered by the double, pictures shown and closed, sounds and videos played for real.
+class TestMshow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FakePlatform m_platform;
+    // Sounds and videos are played for real, into the test sound server.
+    QtMediaEngines m_engines;
+    QWidget* m_host = nullptr;
+    MediaFrame* m_frame = nullptr;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString bitmap(const QString& name, QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(qRgb(10, 200, 30));
+        const QString file = path(name);
+        image.save(file, "BMP");
+        return file;
+    }
+    QString tone(int ms)
+    {
+        const QString file = path(QStringLiteral("tono%1.wav").arg(ms));
+        if (!QFile::exists(file))
+            SoundCheck::writeToneWav(file, ms);
+        return file;
+    }
+    void answer(const QString& file) { m_platform.dialogs.fileAnswers.append({false, file}); }
+    void click(const char* name)
+    {
+        auto* button = m_frame->findChild<QPushButton*>(name);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    PictureBox* drawing() const { return m_frame->pctDisegno(); }
+    frmMshow* viewer() const { return m_frame->viewerIfMade(); }
+    QImage loadTimeSurface() const
+    {
+        PictureBox fresh;
+        fresh.resize(drawing()->size());
+        fresh.setPicture(drawing()->picture());
+        return fresh.surface();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Twips::setPerPixel(15);
+    }
+
+    void init()
+    {
+        m_platform.dialogs = FakeDialogs();
+        m_platform.metafiles.requests.clear();
+        m_platform.metafiles.answer.reset();
+        m_host = new QWidget;
+        Platform platform = m_platform.context();
+        platform.media = &m_engines;
+        m_frame = new MediaFrame(platform, m_host);
+        m_host->show();
+    }
+
+    void cleanup()
+    {
+        delete m_host;
+        m_host = nullptr;
+        m_frame = nullptr;
+    }
+
+    void theDialogAsksForAMediaFile()
+    {
+        QVERIFY(!viewer()); // the viewer is made on first use
+        click("cmdSelMedia");
+        QVERIFY(viewer() && viewer()->isLoaded() && !viewer()->isVisible());
+        QTRY_COMPARE(m_platform.dialogs.fileRequests.size(), 1);
+        const OpenFileRequest& r = m_platform.dialogs.fileRequests[0];
+        QCOMPARE(r.title, QString("Pravento 1.0 - Seleziona file"));
+        QCOMPARE(r.filter, QString("Files(*.bmp;*.ico;*.wmf;*.wav)|*.bmp;*.ico;*.wmf;*.wav"));
+        QCOMPARE(r.flags, 4);
+        // Cancelled: the viewer goes, nothing else happens.
+        QVERIFY(!viewer()->isLoaded());
+        QVERIFY(m_platform.dialogs.boxes.isEmpty());
+    }
+
+    // A picture is shown modal, at its own size in a window at least 2500 twips wide; closing
+    // it brings the dialog back.
+    void pictureShownThenDialogAgain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QSize>("inner"); // the window's inner size, pixels; 0 wide: 2500 twips in all
+        QTest::newRow("narrow bitmap") << "stretta.bmp" << QSize(20, 10) << QSize(0, 10);
+        QTest::newRow("wide bitmap, name in capitals") << "LARGA.BMP" << QSize(300, 50) << QSize(300, 50);
+        QTest::newRow("metafile") << "disegno.WmF" << QSize(240, 120) << QSize(240, 120);
+    }
+    void pictureShownThenDialogAgain()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, pixels);
+        QFETCH(QSize, inner);
+        QString file;
+        if (name.endsWith("WmF")) {
+            file = path(name);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("\xD7\xCD\xC6\x9A", 4) + QByteArray(40, '\0')); // a metafile's key
+            f.close();
+            QImage drawn(pixels, QImage::Format_ARGB32);
+            drawn.fill(Qt::red);
+            m_platform.metafiles.answer = RenderedMetafile{drawn, QSizeF(pixels.width() * 15.0, pixels.height() * 15.0)};
+        } else {
+            file = bitmap(name, pixels);
+        }
+        answer(file);
+        click("cmdSelMedia");
+        QVERIFY(viewer());
+
+        QSize shownSize, imageSize, frame;
+        QPoint shownAt, imageAt;
+        bool modal = false;
+        QString title;
+        QColor back;
+        connect(viewer(), &frmMshow::pictureShown, this, [&] {
+            frmMshow* v = viewer();
+            shownSize = v->size();
+            frame = v->frameGeometry().size() - v->size();
+            shownAt = v->pos();
+            modal = v->isModal() && v->isVisible();
+            title = v->windowTitle();
+            back = v->palette().color(QPalette::Window);
+            imageSize = v->imgOne()->size();
+            imageAt = v->imgOne()->pos();
+            QTimer::singleShot(0, v, &QWidget::close);
+        });
+        QTRY_COMPARE(m_platform.dialogs.fileRequests.size(), 2);
+        QVERIFY(m_platform.dialogs.boxes.isEmpty());
+        QVERIFY(modal);
+        QCOMPARE(title, QString("Pravento 1.0"));
+        QCOMPARE(back, QColor("#C0C0C0"));
+        if (inner.width() == 0)
+            inner.setWidth(Twips::toPixels(2500) - frame.width());
+        QCOMPARE(shownSize, inner);
+        QCOMPARE(imageSize, pixels);
+        QCOMPARE(imageAt, QPoint(0, 0));
+        // Placed at a fifth of the screen (12000 x 9000 twips) from the top-left corner.
+        QCOMPARE(shownAt, QPoint(2400 / 15, 1800 / 15));
+        if (name.endsWith("WmF")) {
+            QCOMPARE(m_platform.metafiles.requests.size(), 1);
+            QCOMPARE(m_platform.metafiles.requests[0].dpiX, 96.0);
+        }
+        // The second dialog was cancelled: the viewer is unloaded.
+        QVERIFY(!viewer()->isLoaded());
+        QVERIFY(!viewer()->isVisible());
+    }
+
+    void pictureThatDoesNotLoad_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("noise") << QByteArray(3000, '\x42');
+        QTest::newRow("metafile the helper cannot draw") << QByteArray("\xD7\xCD\xC6\x9A", 4) + QByteArray(40, '\0');
+    }
+    void pictureThatDoesNotLoad()
+    {
+        QFETCH(QByteArray, content);
+        const QString file = path("rotta.bmp");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        answer(file);
+        click("cmdSelMedia");
+        QTRY_COMPARE(m_platform.dialogs.fileRequests.size(), 2);
+        QCOMPARE(m_platform.dialogs.boxes.size(), 1);
+        QCOMPARE(m_platform.dialogs.boxes[0].text, "File non trovato: " + file);
+        QCOMPARE(m_platform.dialogs.boxes[0].title, QString("Orlavi 1.0"));
+        QCOMPARE(m_platform.dialogs.boxes[0].style, 48);
+    }
+
+    // A name of no known kind ends the loop: no second dialog, the viewer stays loaded, hidden.
+    void otherNamesEndTheLoop()
+    {
+        answer(path("leggimi.txt"));
+        click("cmdSelMedia");
+        QTRY_COMPARE(m_platform.dialogs.fileRequests.size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(m_platform.dialogs.fileRequests.size(), 1);
+        QVERIFY(viewer()->isLoaded() && !viewer()->isVisible());
+        QVERIFY(!viewer()->tmrOne()->isActive());
+        QVERIFY(m_platform.dialogs.boxes.isEmpty());
+    }
+
+    // Each tick draws the next dot of the fixed sequence: a filled circle of the dot's
+    // diameter in its palette colour, at its place in twips, kept on the drawing's surface.
+    void dotsDrawnOnTheSurface()
+    {
+        m_frame->AvviaSelezioneMedia();
+        QTRY_COMPARE(m_platform.dialogs.fileRequests.size(), 1); // cancelled
+        RandomDots expected;
+        const double w = drawing()->scaleWidth(), h = drawing()->scaleHeight();
+        QCOMPARE(w, Twips::fromPixels(drawing()->surface().width()));
+        for (int i = 0; i < 30; ++i) {
+            viewer()->tmrDisegnoCas_Timer();
+            const RandomDots::Dot dot = expected.nextDot(w, h);
+            const QColor colour = RandomDots::colour(dot.colour);
+            QCOMPARE(drawing()->point(dot.x, dot.y), colour);
+            QCOMPARE(drawing()->drawWidth(), dot.width);
+            // A circle: filled to just inside its radius, nothing drawn well outside it (where
+            // the background is not that colour already).
+            const double r = dot.width / 2.0;
+            if (dot.width >= 6) {
+                for (const QPointF& d : {QPointF(r - 2, 0), QPointF(0, r - 2), QPointF(-(r - 2), 0), QPointF(0, -(r - 2)),
+                                         QPointF((r - 2) * 0.7, (r - 2) * 0.7)}) {
+                    const QColor c = drawing()->point(dot.x + d.x() * 15, dot.y + d.y() * 15);
+                    if (c.isValid())
+                        QCOMPARE(c, colour);
+                }
+            }
+        }
+        // Clearing shows the load-time picture again.
+        drawing()->cls();
+        QCOMPARE(drawing()->surface(), loadTimeSurface());
+    }
+
+    // A sound plays while dots appear; when it ends the device is closed and the dialog comes
+    // back, dots still coming; cancelling it clears the drawing and stops everything.
+    void soundPlaysWithDotsThenDialogAgain()
+    {
+        const QString noServer = SinkRecorder::unavailable();
+        SinkRecorder rec(path("suono.raw"));
+        const bool recording = noServer.isEmpty() && rec.start();
+        const QImage before = drawing()->surface();
+        answer(tone(800));
+        click("cmdSelMedia");
+        QTRY_VERIFY(viewer() && viewer()->tmrDisegnoCas()->isActive());
+        QCOMPARE(viewer()->mciOne()->FileName(), tone(800));
+        QTRY_VERIFY(drawing()->surface() != before);
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform.dialogs.fileRequests.size(), 2, 15000);
+        QVERIFY(!viewer()->isLoaded());
+        QVERIFY(!viewer()->tmrDisegnoCas()->isActive());
+        QCOMPARE(drawing()->surface(), loadTimeSurface());
+        if (recording) {
+            const QList<SoundCheck::Burst> bursts = rec.stop();
+            QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs > 500, qPrintable(SoundCheck::describe(bursts)));
+        }
+    }
+
+    // An .avi typed into the dialog is played like a sound, its pictures in a window of their own.
+    void videoTypedByHandPlays()
+    {
+        const QString avi = path("film.avi");
+        QVERIFY(SoundCheck::writeToneAvi(avi, 1000));
+        answer(avi);
+        click("cmdSelMedia");
+        QTRY_VERIFY(viewer() && viewer()->tmrDisegnoCas()->isActive());
+        const auto videoShown = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QVideoWidget") && w->isVisible())
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(videoShown());
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform.dialogs.fileRequests.size(), 2, 15000);
+        QVERIFY(!viewer()->isLoaded());
+    }
+
+    // Cancelling a dialog opened while dots are being drawn removes the dots and stops the
+    // drawing and the sound.
+    void cancelWhileDotsAreDrawn()
+    {
+        answer(tone(4000));
+        click("cmdSelMedia");
+        QTRY_VERIFY(viewer() && viewer()->tmrDisegnoCas()->isActive());
+        const QImage clean = loadTimeSurface();
+        QTRY_VERIFY(drawing()->surface() != clean);
+        click("cmdSelMedia"); // the dialog double cancels
+        QTRY_COMPARE(m_platform.dialogs.fileRequests.size(), 2);
+        QVERIFY(!viewer()->isLoaded());
+        QCOMPARE(drawing()->surface(), clean);
+        QTest::qWait(350);
+        QCOMPARE(drawing()->surface(), clean);
+        QCOMPARE(m_platform.dialogs.fileRequests.size(), 2);
+    }
+
+    // The stop button closes the device. With nothing playing it does nothing visible; during
+    // a play the sound stops, and as this device reports the end of a play that "close" cuts
+    // short, the dialog comes back.
+    void stopButton()
+    {
+        click("cmdStopMedia");
+        QVERIFY(viewer() && viewer()->isLoaded() && !viewer()->isVisible());
+        QTest::qWait(100);
+        QVERIFY(m_platform.dialogs.boxes.isEmpty() && m_platform.dialogs.fileRequests.isEmpty());
+
+        // A sound that cannot reach a sound server ends at once, before it can be stopped.
+        const QString noServer = SinkRecorder::unavailable();
+        if (!noServer.isEmpty())
+            QSKIP(qPrintable(noServer));
+        SinkRecorder rec(path("stop.raw"));
+        QVERIFY(rec.start());
+        answer(tone(4000));
+        m_frame->AvviaSelezioneMedia();
+        QTRY_VERIFY(viewer()->tmrDisegnoCas()->isActive());
+        QTest::qWait(500);
+        QCOMPARE(m_platform.dialogs.fileRequests.size(), 1);
+        click("cmdStopMedia");
+        QTRY_COMPARE(m_platform.dialogs.fileRequests.size(), 2);
+        const QList<SoundCheck::Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs < 2500, qPrintable(SoundCheck::describe(bursts)));
+    }
+};
+
+QTEST_MAIN(TestMshow)
+#include "tst_mshow.moc"
