@@ -91,6 +91,26 @@ OpenFileResult LinuxDialogs::openFile(QWidget* parent, const OpenFileRequest& re
     if (path.isEmpty())
         return {true, {}};
     // A file dialog moves the process into the chosen file's folder.
-    QDir::setCurrent(QFileInfo(path).absolutePath());
+    if (!request.keepCurrentDirectory)
+        QDir::setCurrent(QFileInfo(path).absolutePath());
+    return {false, QFileInfo(path).absoluteFilePath()};
+}
+
+OpenFileResult LinuxDialogs::saveFile(QWidget* parent, const OpenFileRequest& request)
+{
+    QString start = request.initialDir.isEmpty() ? QDir::currentPath() : request.initialDir;
+    QFileDialog dialog(parent, request.title, start, toQtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString firstPattern = request.filter.section(QLatin1Char('|'), 1, 1).section(QLatin1Char(';'), 0, 0);
+    if (firstPattern.startsWith(QLatin1String("*.")) && firstPattern.indexOf(QLatin1Char('*'), 2) < 0)
+        dialog.setDefaultSuffix(firstPattern.mid(2));
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {true, {}};
+    const QString path = dialog.selectedFiles().first();
+    if (!request.keepCurrentDirectory)
+        QDir::setCurrent(QFileInfo(path).absolutePath());
     return {false, QFileInfo(path).absoluteFilePath()};
 }
