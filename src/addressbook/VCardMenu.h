@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <QObject>
 #include <QPointer>
 
 class CardArchive;
 class QMenu;
 class QWidget;
-struct Platform;
 
 // The address-book frame's right-click menu: import cards from a vCard file and export every
 // card to one. Its two commands are enabled only while an archive is loaded. The boxes keep
@@ -32,7 +33,7 @@ private:
     void message(const QString& text, int style);
 
     QWidget* m_frame;
-    const Platform& m_platform;
+    Platform m_platform;
     CardArchive& m_archive;
     QPointer<QMenu> m_menu;
 };
