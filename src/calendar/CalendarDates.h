@@ -26,9 +26,5 @@ QString format(const QDate& date, const QString& pattern);
 // locale's order of day, month and year, with "/", "-" or "." between them and a
 // year of two or four digits, or the locale's long form. Null when it is no date.
 QDate fromText(const QString& text);
-inline bool isDate(const QString& text)
-{
-    return fromText(text).isValid();
-}
 
 } // namespace CalendarDates

@@ -19,18 +19,18 @@ SystemDateFrame::SystemDateFrame(const Platform& platform, HintLine* hintLine, Q
 {
     Controls::setUpFrame(this, QStringLiteral("Frame8"), QStringLiteral("Data di sistema"), 3000, 396, 2676, 768);
 
-    sspDataSistema = datePanel(this, QStringLiteral("sspDataSistema"), 168, 300, 2004, 252);
-    cmdLanciaFormCal = Controls::ellipsisButton(this, QStringLiteral("cmdLanciaFormCal"), 2232, 300);
-    Controls::setBackground(cmdLanciaFormCal, Colors::Grey);
+    m_sspDataSistema = datePanel(this, QStringLiteral("sspDataSistema"), 168, 300, 2004, 252);
+    m_cmdLanciaFormCal = Controls::ellipsisButton(this, QStringLiteral("cmdLanciaFormCal"), 2232, 300);
+    Controls::setBackground(m_cmdLanciaFormCal, Colors::Grey);
 
     // The timer lies on the main window's tab; it runs from the window's load.
-    tmrDataSistema = new QTimer(this);
-    tmrDataSistema->setObjectName(QStringLiteral("tmrDataSistema"));
-    tmrDataSistema->setInterval(600);
-    connect(tmrDataSistema, &QTimer::timeout, this, &SystemDateFrame::tmrDataSistema_Timer);
-    tmrDataSistema->start();
+    m_tmrDataSistema = new QTimer(this);
+    m_tmrDataSistema->setObjectName(QStringLiteral("tmrDataSistema"));
+    m_tmrDataSistema->setInterval(600);
+    connect(m_tmrDataSistema, &QTimer::timeout, this, &SystemDateFrame::tmrDataSistema_Timer);
+    m_tmrDataSistema->start();
 
-    connect(cmdLanciaFormCal, &QPushButton::clicked, this, &SystemDateFrame::cmdLanciaFormCal_Click);
+    connect(m_cmdLanciaFormCal, &QPushButton::clicked, this, &SystemDateFrame::cmdLanciaFormCal_Click);
 }
 
 frmPopcal* SystemDateFrame::dateWindow() const
@@ -46,7 +46,7 @@ SystemDateFrame::~SystemDateFrame()
 
 void SystemDateFrame::tmrDataSistema_Timer()
 {
-    sspDataSistema->setText(CalendarDates::shortDate(m_platform.clock->now().date()));
+    m_sspDataSistema->setText(CalendarDates::shortDate(m_platform.clock->now().date()));
 }
 
 void SystemDateFrame::cmdLanciaFormCal_Click()

@@ -33,7 +33,7 @@ private:
     HintLine* m_hintLine;
     QPointer<frmPopcal> m_dateWindow;
 
-    QLabel* sspDataSistema = nullptr;
-    QPushButton* cmdLanciaFormCal = nullptr;
-    QTimer* tmrDataSistema = nullptr;
+    QLabel* m_sspDataSistema = nullptr;
+    QPushButton* m_cmdLanciaFormCal = nullptr;
+    QTimer* m_tmrDataSistema = nullptr;
 };

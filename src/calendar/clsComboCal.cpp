@@ -65,30 +65,30 @@ void clsComboCal::MouseDown(qint16 Button, qint16, float X, float Y)
     qint16 row = 0, col = 0;
     if (!cellOf(X, Y, row, col))
         return;
-    DownRow = row;
-    DownCol = col;
-    ArrowPressed = False;
-    DayPressed = False;
+    m_downRow = row;
+    m_downCol = col;
+    m_arrowPressed = False;
+    m_dayPressed = False;
 
     if (row == 0 && (col == 0 || col == 6)) {
         pressedArrowLook(col, true);
-        ArrowPressed = True;
+        m_arrowPressed = True;
         return;
     }
     if (row != 0 && takeDayOf(row, col))
-        DayPressed = True;
-    PaintCalendar(DisplayMonth, DisplayYear);
+        m_dayPressed = True;
+    PaintCalendar(m_displayMonth, m_displayYear);
 }
 
 void clsComboCal::PaintCalendar(qint16 iNewMonth, qint16 iNewYear)
 {
     PictureBox& pic = *m_picture;
-    // 11, taken first: a month outside the date range paints nothing.
+    // A month outside the date range paints nothing; checked before anything is drawn.
     const QDate first = CalendarDates::serial(iNewYear, iNewMonth, 1);
     if (first.isNull())
         return;
 
-    // 1-2: pixel units, a border, a cleared surface.
+    // Pixel units, a border, a cleared surface.
     pic.setScaleMode(PictureBox::ScaleMode::Pixels);
     if (pic.appearance() != PictureBox::Appearance::ThreeD)
         pic.setBorderStyle(PictureBox::BorderStyle::FixedSingle);
@@ -98,25 +98,25 @@ void clsComboCal::PaintCalendar(qint16 iNewMonth, qint16 iNewYear)
     pic.setAutoRedraw(true);
     pic.cls();
 
-    // 3
-    DisplayMonth = iNewMonth;
-    DisplayYear = iNewYear;
+    // The month shown from now on.
+    m_displayMonth = iNewMonth;
+    m_displayYear = iNewYear;
 
-    // 4-5: cells fit the text, enlarged only to fill a larger picture.
-    CellHeight = whole(pic.textHeight(QStringLiteral("W")));
-    if (pic.scaleHeight() > CellHeight * 8)
-        CellHeight = idiv(whole(pic.scaleHeight()), 8);
-    CellWidth = whole(pic.textWidth(QStringLiteral("000")));
-    if (pic.scaleWidth() > CellWidth * 7)
-        CellWidth = idiv(whole(pic.scaleWidth()), 7);
+    // Cells fit the text, enlarged only to fill a larger picture.
+    m_cellHeight = whole(pic.textHeight(QStringLiteral("W")));
+    if (pic.scaleHeight() > m_cellHeight * 8)
+        m_cellHeight = idiv(whole(pic.scaleHeight()), 8);
+    m_cellWidth = whole(pic.textWidth(QStringLiteral("000")));
+    if (pic.scaleWidth() > m_cellWidth * 7)
+        m_cellWidth = idiv(whole(pic.scaleWidth()), 7);
 
-    // 6: the picture takes the grid's size plus the border's allowance.
-    pic.setOuterSizeTwips(CellWidth * 7 * pic.twipsPerPixelX() + kBorderTwips,
-                          CellHeight * 8 * pic.twipsPerPixelY() + kBorderTwips);
+    // The picture takes the grid's size plus the border's allowance.
+    pic.setOuterSizeTwips(m_cellWidth * 7 * pic.twipsPerPixelX() + kBorderTwips,
+                          m_cellHeight * 8 * pic.twipsPerPixelY() + kBorderTwips);
     const double scaleWidth = pic.scaleWidth();
     const double scaleHeight = pic.scaleHeight();
 
-    // 7: raised frame.
+    // Raised frame.
     pic.setForeColor(kWhite);
     pic.line(0, 0, scaleWidth, 0);
     pic.line(0, 0, 0, scaleHeight);
@@ -124,89 +124,89 @@ void clsComboCal::PaintCalendar(qint16 iNewMonth, qint16 iNewYear)
     pic.line(scaleWidth - 1, 1, scaleWidth - 1, scaleHeight);
     pic.line(1, scaleHeight - 1, scaleWidth - 1, scaleHeight - 1);
 
-    // 8-9: left arrow.
+    // Left arrow.
     pic.setForeColor(kBlack);
-    LeftArrowX1 = idiv(CellWidth, 3);
-    LeftArrowY1 = idiv(CellHeight, 2);
-    LeftArrowX2 = idiv(CellWidth * 2, 3);
-    LeftArrowY2 = idiv(CellHeight * 3, 4);
-    LeftArrowX3 = idiv(CellWidth * 2, 3);
-    LeftArrowY3 = idiv(CellHeight, 4);
-    pic.line(LeftArrowX1, LeftArrowY1, LeftArrowX2, LeftArrowY2);
-    pic.line(LeftArrowX1, LeftArrowY1, LeftArrowX3, LeftArrowY3);
-    pic.line(LeftArrowX2, LeftArrowY2, LeftArrowX3, LeftArrowY3);
-    fillArrow(LeftArrowX1, LeftArrowX2, LeftArrowY3, LeftArrowY2);
+    m_leftArrowX1 = idiv(m_cellWidth, 3);
+    m_leftArrowY1 = idiv(m_cellHeight, 2);
+    m_leftArrowX2 = idiv(m_cellWidth * 2, 3);
+    m_leftArrowY2 = idiv(m_cellHeight * 3, 4);
+    m_leftArrowX3 = idiv(m_cellWidth * 2, 3);
+    m_leftArrowY3 = idiv(m_cellHeight, 4);
+    pic.line(m_leftArrowX1, m_leftArrowY1, m_leftArrowX2, m_leftArrowY2);
+    pic.line(m_leftArrowX1, m_leftArrowY1, m_leftArrowX3, m_leftArrowY3);
+    pic.line(m_leftArrowX2, m_leftArrowY2, m_leftArrowX3, m_leftArrowY3);
+    fillArrow(m_leftArrowX1, m_leftArrowX2, m_leftArrowY3, m_leftArrowY2);
 
-    // 10: right arrow, each row scanned from the tip leftwards.
-    RightArrowX1 = CellWidth * 6 + idiv(CellWidth * 2, 3);
-    RightArrowY1 = idiv(CellHeight, 2);
-    RightArrowX2 = CellWidth * 6 + idiv(CellWidth, 3);
-    RightArrowY2 = idiv(CellHeight * 3, 4);
-    RightArrowX3 = CellWidth * 6 + idiv(CellWidth, 3);
-    RightArrowY3 = idiv(CellHeight, 4);
-    pic.line(RightArrowX1, RightArrowY1, RightArrowX2, RightArrowY2);
-    pic.line(RightArrowX1, RightArrowY1, RightArrowX3, RightArrowY3);
-    pic.line(RightArrowX2, RightArrowY2, RightArrowX3, RightArrowY3);
-    fillArrow(RightArrowX1, RightArrowX2, RightArrowY3, RightArrowY2);
+    // Right arrow, each row scanned from the tip leftwards.
+    m_rightArrowX1 = m_cellWidth * 6 + idiv(m_cellWidth * 2, 3);
+    m_rightArrowY1 = idiv(m_cellHeight, 2);
+    m_rightArrowX2 = m_cellWidth * 6 + idiv(m_cellWidth, 3);
+    m_rightArrowY2 = idiv(m_cellHeight * 3, 4);
+    m_rightArrowX3 = m_cellWidth * 6 + idiv(m_cellWidth, 3);
+    m_rightArrowY3 = idiv(m_cellHeight, 4);
+    pic.line(m_rightArrowX1, m_rightArrowY1, m_rightArrowX2, m_rightArrowY2);
+    pic.line(m_rightArrowX1, m_rightArrowY1, m_rightArrowX3, m_rightArrowY3);
+    pic.line(m_rightArrowX2, m_rightArrowY2, m_rightArrowX3, m_rightArrowY3);
+    fillArrow(m_rightArrowX1, m_rightArrowX2, m_rightArrowY3, m_rightArrowY2);
 
-    // 12: title.
+    // Title: month and year.
     pic.setForeColor(kBlue);
     const QString title = QString::fromLatin1(kMonthNames[first.month() - 1]) + QLatin1Char(' ')
                           + QString::number(iNewYear);
     pic.setFontBold(true);
-    pic.setCurrentY(idiv(whole(CellHeight - pic.textHeight(title)), 2));
+    pic.setCurrentY(idiv(whole(m_cellHeight - pic.textHeight(title)), 2));
     pic.setCurrentX(idiv(whole(scaleWidth - pic.textWidth(title)), 2));
     pic.print(title);
     pic.setFontBold(false);
     pic.setForeColor(kBlack);
 
-    // 13: weekday initials.
-    pic.setCurrentY(CellHeight + idiv(whole(CellHeight - pic.textHeight(QStringLiteral("W"))), 2));
+    // Weekday initials.
+    pic.setCurrentY(m_cellHeight + idiv(whole(m_cellHeight - pic.textHeight(QStringLiteral("W"))), 2));
     for (int i = 0; i <= 6; ++i) {
         const QString letter = QString(QLatin1Char(kWeekdayInitials[i]));
-        pic.setCurrentX(i * CellWidth + idiv(whole(CellWidth - pic.textWidth(letter)), 2));
+        pic.setCurrentX(i * m_cellWidth + idiv(whole(m_cellWidth - pic.textWidth(letter)), 2));
         pic.print(letter, false);
     }
 
-    // 14: the current date moves into the month shown, with run-on.
-    m_currentDate = CalendarDates::serial(DisplayYear, DisplayMonth,
+    // The current date moves into the month shown, with run-on.
+    m_currentDate = CalendarDates::serial(m_displayYear, m_displayMonth,
                                           m_currentDate.isNull() ? 1 : m_currentDate.day());
 
-    // 15
+    // Days in the month shown: the day before the next month's first.
     const QDate next = CalendarDates::serial(iNewYear, iNewMonth + 1, 1);
     const QDate last = CalendarDates::serial(next.year(), next.month(), next.day() - 1);
-    DaysInMonth = static_cast<qint16>(last.day());
+    m_daysInMonth = static_cast<qint16>(last.day());
 
-    // 16: day numbers.
+    // Day numbers.
     qint16 col = static_cast<qint16>(CalendarDates::weekday(first) - 1);
     qint16 row = 2;
     qint16 selectedRow = 0, selectedCol = 0;
-    pic.setCurrentY(2 * CellHeight + idiv(whole(CellHeight - pic.textHeight(QStringLiteral("W"))), 2));
-    for (qint16 d = 1; d <= DaysInMonth; ++d) {
+    pic.setCurrentY(2 * m_cellHeight + idiv(whole(m_cellHeight - pic.textHeight(QStringLiteral("W"))), 2));
+    for (qint16 d = 1; d <= m_daysInMonth; ++d) {
         if (m_currentDate.day() == d) {
             selectedRow = row;
             selectedCol = col;
         }
         const QString text = QString::number(d);
-        pic.setCurrentX(col * CellWidth + idiv(whole(CellWidth - pic.textWidth(text)), 2));
+        pic.setCurrentX(col * m_cellWidth + idiv(whole(m_cellWidth - pic.textWidth(text)), 2));
         pic.print(text, false);
         col = static_cast<qint16>((col + 1) % 7);
         if (col == 0) {
-            pic.setCurrentY(pic.currentY() + CellHeight);
+            pic.setCurrentY(pic.currentY() + m_cellHeight);
             ++row;
         }
     }
 
-    // 17: sunken bevel around the selected day.
+    // Sunken bevel around the selected day.
     const int r = selectedRow, c = selectedCol;
     pic.setForeColor(buttonShadow);
-    pic.line(c * CellWidth + 1, r * CellHeight + 1, c * CellWidth + 1, (r + 1) * CellHeight + 1);
-    pic.line(c * CellWidth + 1, r * CellHeight + 1, (c + 1) * CellWidth + 1, r * CellHeight + 1);
+    pic.line(c * m_cellWidth + 1, r * m_cellHeight + 1, c * m_cellWidth + 1, (r + 1) * m_cellHeight + 1);
+    pic.line(c * m_cellWidth + 1, r * m_cellHeight + 1, (c + 1) * m_cellWidth + 1, r * m_cellHeight + 1);
     pic.setForeColor(kWhite);
-    pic.line((c + 1) * CellWidth + 1, r * CellHeight + 1, (c + 1) * CellWidth + 1, (r + 1) * CellHeight + 1);
-    pic.line(c * CellWidth + 1, (r + 1) * CellHeight + 1, (c + 1) * CellWidth + 1, (r + 1) * CellHeight + 1);
+    pic.line((c + 1) * m_cellWidth + 1, r * m_cellHeight + 1, (c + 1) * m_cellWidth + 1, (r + 1) * m_cellHeight + 1);
+    pic.line(c * m_cellWidth + 1, (r + 1) * m_cellHeight + 1, (c + 1) * m_cellWidth + 1, (r + 1) * m_cellHeight + 1);
 
-    // 18
+    // Show what was drawn.
     pic.refresh();
 }
 
@@ -218,22 +218,22 @@ void clsComboCal::MouseUp(qint16 Button, qint16, float X, float Y)
     if (!cellOf(X, Y, row, col))
         return;
 
-    if (ArrowPressed && row == 0 && (col == 0 || col == 6)) {
+    if (m_arrowPressed && row == 0 && (col == 0 || col == 6)) {
         const int step = col == 0 ? -1 : 1;
-        const QDate n = CalendarDates::serial(DisplayYear, DisplayMonth + step, 1);
+        const QDate n = CalendarDates::serial(m_displayYear, m_displayMonth + step, 1);
         if (n.isNull())
             return; // no month to page to beyond the ends of the date range
-        DisplayMonth = static_cast<qint16>(n.month());
-        DisplayYear = static_cast<qint16>(n.year());
-        PaintCalendar(DisplayMonth, DisplayYear);
+        m_displayMonth = static_cast<qint16>(n.month());
+        m_displayYear = static_cast<qint16>(n.year());
+        PaintCalendar(m_displayMonth, m_displayYear);
         return;
     }
 
-    if (DayPressed && row != 0)
+    if (m_dayPressed && row != 0)
         takeDayOf(row, col);
-    ArrowPressed = False;
-    PaintCalendar(DisplayMonth, DisplayYear);
-    if (DayPressed) {
+    m_arrowPressed = False;
+    PaintCalendar(m_displayMonth, m_displayYear);
+    if (m_dayPressed) {
         if (m_text)
             m_text->setText(CalendarDates::shortDate(m_currentDate));
         m_picture->hide();
@@ -247,16 +247,16 @@ void clsComboCal::MouseMove(qint16 Button, qint16, float X, float Y)
     qint16 row = 0, col = 0;
     if (!cellOf(X, Y, row, col))
         return;
-    if (row == DownRow && col == DownCol)
+    if (row == m_downRow && col == m_downCol)
         return;
 
-    if (DownRow == 0 && (DownCol == 0 || DownCol == 6)) {
-        pressedArrowLook(DownCol, false);
+    if (m_downRow == 0 && (m_downCol == 0 || m_downCol == 6)) {
+        pressedArrowLook(m_downCol, false);
         return;
     }
     if (row != 0)
         takeDayOf(row, col);
-    PaintCalendar(DisplayMonth, DisplayYear);
+    PaintCalendar(m_displayMonth, m_displayYear);
 }
 
 void clsComboCal::setButtonControl(ImageBox* button)
@@ -340,12 +340,12 @@ void clsComboCal::setDateStyle(qint16 style)
 
 QRect clsComboCal::leftArrowBox() const
 {
-    return QRect(QPoint(LeftArrowX1, LeftArrowY3), QPoint(LeftArrowX2, LeftArrowY2));
+    return QRect(QPoint(m_leftArrowX1, m_leftArrowY3), QPoint(m_leftArrowX2, m_leftArrowY2));
 }
 
 QRect clsComboCal::rightArrowBox() const
 {
-    return QRect(QPoint(RightArrowX2, RightArrowY3), QPoint(RightArrowX1, RightArrowY2));
+    return QRect(QPoint(m_rightArrowX2, m_rightArrowY3), QPoint(m_rightArrowX1, m_rightArrowY2));
 }
 
 void clsComboCal::copyUpPicture()
@@ -357,24 +357,24 @@ void clsComboCal::copyUpPicture()
 
 bool clsComboCal::cellOf(float X, float Y, qint16& row, qint16& col) const
 {
-    if (CellWidth == 0 || CellHeight == 0)
+    if (m_cellWidth == 0 || m_cellHeight == 0)
         return false;
-    row = idiv(Y, CellHeight);
-    col = idiv(X, CellWidth);
+    row = idiv(Y, m_cellHeight);
+    col = idiv(X, m_cellWidth);
     return true;
 }
 
 qint16 clsComboCal::dayOfCell(qint16 row, qint16 col) const
 {
-    const int offset = CalendarDates::weekday(CalendarDates::serial(DisplayYear, DisplayMonth, 1)) - 1;
+    const int offset = CalendarDates::weekday(CalendarDates::serial(m_displayYear, m_displayMonth, 1)) - 1;
     return static_cast<qint16>((row - 2) * 7 + col - offset + 1);
 }
 
 bool clsComboCal::takeDayOf(qint16 row, qint16 col)
 {
     const qint16 day = dayOfCell(row, col);
-    const bool valid = day > 0 && day <= DaysInMonth;
-    m_currentDate = valid ? CalendarDates::serial(DisplayYear, DisplayMonth, day) : QDate();
+    const bool valid = day > 0 && day <= m_daysInMonth;
+    m_currentDate = valid ? CalendarDates::serial(m_displayYear, m_displayMonth, day) : QDate();
     return valid;
 }
 
@@ -410,7 +410,7 @@ void clsComboCal::swapArrowInk(int fromX, int toX, int fromY, int toY, bool pres
 void clsComboCal::pressedArrowLook(qint16 col, bool pressed)
 {
     if (col == 0)
-        swapArrowInk(LeftArrowX1, LeftArrowX2, LeftArrowY3, LeftArrowY2, pressed);
+        swapArrowInk(m_leftArrowX1, m_leftArrowX2, m_leftArrowY3, m_leftArrowY2, pressed);
     else
-        swapArrowInk(RightArrowX1, RightArrowX2, RightArrowY3, RightArrowY2, pressed);
+        swapArrowInk(m_rightArrowX1, m_rightArrowX2, m_rightArrowY3, m_rightArrowY2, pressed);
 }

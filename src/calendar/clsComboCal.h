@@ -40,11 +40,11 @@ public:
     void setDateStyle(qint16 style);
 
     // The geometry of the last paint, for the owner and the tests.
-    qint16 displayMonth() const { return DisplayMonth; }
-    qint16 displayYear() const { return DisplayYear; }
-    qint16 cellWidth() const { return CellWidth; }
-    qint16 cellHeight() const { return CellHeight; }
-    qint16 daysInMonth() const { return DaysInMonth; }
+    qint16 displayMonth() const { return m_displayMonth; }
+    qint16 displayYear() const { return m_displayYear; }
+    qint16 cellWidth() const { return m_cellWidth; }
+    qint16 cellHeight() const { return m_cellHeight; }
+    qint16 daysInMonth() const { return m_daysInMonth; }
     // The boxes scanned to fill the arrows and to change their look.
     QRect leftArrowBox() const;
     QRect rightArrowBox() const;
@@ -56,7 +56,7 @@ private:
     void copyUpPicture();
     // The cell of a point, without clamping; false before the first paint.
     bool cellOf(float X, float Y, qint16& row, qint16& col) const;
-    // The day of a cell of the month shown; valid when 1 to DaysInMonth.
+    // The day of a cell of the month shown; valid when 1 to m_daysInMonth.
     qint16 dayOfCell(qint16 row, qint16 col) const;
     // The current date becomes the cell's day, or Empty for a blank cell; true for a day.
     bool takeDayOf(qint16 row, qint16 col);
@@ -72,19 +72,19 @@ private:
     QPointer<ImageBox> m_downPicture;
     QPointer<QLineEdit> m_text;
     qint16 m_style = 0;
-    qint16 CellWidth = 0;
-    qint16 CellHeight = 0;
-    qint16 DisplayMonth = 0;
-    qint16 DisplayYear = 0;
+    qint16 m_cellWidth = 0;
+    qint16 m_cellHeight = 0;
+    qint16 m_displayMonth = 0;
+    qint16 m_displayYear = 0;
     QDate m_currentDate; // null: Empty
-    qint16 DaysInMonth = 0; // 0: Empty, before the first paint
-    qint16 LeftArrowX1 = 0, LeftArrowY1 = 0;
-    qint16 LeftArrowX2 = 0, LeftArrowY2 = 0;
-    qint16 LeftArrowX3 = 0, LeftArrowY3 = 0;
-    qint16 RightArrowX1 = 0, RightArrowY1 = 0;
-    qint16 RightArrowX2 = 0, RightArrowY2 = 0;
-    qint16 RightArrowX3 = 0, RightArrowY3 = 0;
-    qint16 DownRow = 0, DownCol = 0;
-    qint16 ArrowPressed = False;
-    qint16 DayPressed = False;
+    qint16 m_daysInMonth = 0; // 0: Empty, before the first paint
+    qint16 m_leftArrowX1 = 0, m_leftArrowY1 = 0;
+    qint16 m_leftArrowX2 = 0, m_leftArrowY2 = 0;
+    qint16 m_leftArrowX3 = 0, m_leftArrowY3 = 0;
+    qint16 m_rightArrowX1 = 0, m_rightArrowY1 = 0;
+    qint16 m_rightArrowX2 = 0, m_rightArrowY2 = 0;
+    qint16 m_rightArrowX3 = 0, m_rightArrowY3 = 0;
+    qint16 m_downRow = 0, m_downCol = 0;
+    qint16 m_arrowPressed = False;
+    qint16 m_dayPressed = False;
 };

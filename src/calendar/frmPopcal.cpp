@@ -128,83 +128,83 @@ frmPopcal::~frmPopcal() = default;
 
 void frmPopcal::buildControls()
 {
-    sspDataSistemaCal = datePanel(this, QStringLiteral("sspDataSistemaCal"), 0, 0, 2952, 372);
+    m_sspDataSistemaCal = datePanel(this, QStringLiteral("sspDataSistemaCal"), 0, 0, 2952, 372);
 
-    Frame1 = Controls::frame(this, QStringLiteral("Frame1"), QStringLiteral("Impostazioni data "), 144, 456, 2652,
+    m_frame1 = Controls::frame(this, QStringLiteral("Frame1"), QStringLiteral("Impostazioni data "), 144, 456, 2652,
                              2604, Colors::Navy);
-    cmdChiudiCal = Controls::ellipsisButton(this, QStringLiteral("cmdChiudiCal"), 1080, 3264);
-    cmdChiudiSez = Controls::button(this, QStringLiteral("cmdChiudiSez"), QStringLiteral("Chiudi Sezione"), 1416,
+    m_cmdChiudiCal = Controls::ellipsisButton(this, QStringLiteral("cmdChiudiCal"), 1080, 3264);
+    m_cmdChiudiSez = Controls::button(this, QStringLiteral("cmdChiudiSez"), QStringLiteral("Chiudi Sezione"), 1416,
                                     3264, 1380, 252);
 
-    picCalendarShort = hiddenPicture(this, QStringLiteral("picCalendarShort"), 5760);
-    picCalendarMedium = hiddenPicture(this, QStringLiteral("picCalendarMedium"), 5160);
-    picCalendarLong = hiddenPicture(this, QStringLiteral("picCalendarLong"), 4560);
-    picUp = hiddenImage(this, QStringLiteral("picUp"), 6000, releasedButtonPicture());
-    picDown = hiddenImage(this, QStringLiteral("picDown"), 6360, pressedButtonPicture());
+    m_picCalendarShort = hiddenPicture(this, QStringLiteral("picCalendarShort"), 5760);
+    m_picCalendarMedium = hiddenPicture(this, QStringLiteral("picCalendarMedium"), 5160);
+    m_picCalendarLong = hiddenPicture(this, QStringLiteral("picCalendarLong"), 4560);
+    m_picUp = hiddenImage(this, QStringLiteral("picUp"), 6000, releasedButtonPicture());
+    m_picDown = hiddenImage(this, QStringLiteral("picDown"), 6360, pressedButtonPicture());
 
-    Label1 = Controls::label(Frame1, QStringLiteral("Label1"), QStringLiteral("Nuova selezione"), 1464, 144);
-    Label1->setAttribute(Qt::WA_TranslucentBackground);
+    m_label1 = Controls::label(m_frame1, QStringLiteral("Label1"), QStringLiteral("Nuova selezione"), 1464, 144);
+    m_label1->setAttribute(Qt::WA_TranslucentBackground);
 
-    txtDateShort = Controls::textBox(Frame1, QStringLiteral("txtDateShort"), 252, 504, 876, 252);
-    Controls::setBackground(txtDateShort, Colors::LightGrey);
-    txtDateShort->setMaxLength(10);
-    txtDateShort->installEventFilter(this);
+    m_txtDateShort = Controls::textBox(m_frame1, QStringLiteral("txtDateShort"), 252, 504, 876, 252);
+    Controls::setBackground(m_txtDateShort, Colors::LightGrey);
+    m_txtDateShort->setMaxLength(10);
+    m_txtDateShort->installEventFilter(this);
 
-    picDateShort = new ImageBox(Frame1);
-    Controls::place(picDateShort, QStringLiteral("picDateShort"), 1188, 504, 252, 228);
+    m_picDateShort = new ImageBox(m_frame1);
+    Controls::place(m_picDateShort, QStringLiteral("picDateShort"), 1188, 504, 252, 228);
 
-    cmdCambiaData =
-        Controls::button(Frame1, QStringLiteral("cmdCambiaData"), QStringLiteral("Cambia"), 252, 840, 648, 648);
-    Controls::setBackground(cmdCambiaData, Colors::Grey);
+    m_cmdCambiaData =
+        Controls::button(m_frame1, QStringLiteral("cmdCambiaData"), QStringLiteral("Cambia"), 252, 840, 648, 648);
+    Controls::setBackground(m_cmdCambiaData, Colors::Grey);
 
-    labDate = Controls::label(Frame1, QStringLiteral("labDate"), QStringLiteral("Data"), 900, 2232);
-    labDate->setFont(Fonts::small(6, true));
-    labDate->setAlignment(Qt::AlignCenter);
-    Controls::setForeground(labDate, Colors::DarkGrey);
-    labDate->adjustSize();
+    m_labDate = Controls::label(m_frame1, QStringLiteral("labDate"), QStringLiteral("Data"), 900, 2232);
+    m_labDate->setFont(Fonts::small(6, true));
+    m_labDate->setAlignment(Qt::AlignCenter);
+    Controls::setForeground(m_labDate, Colors::DarkGrey);
+    m_labDate->adjustSize();
 
-    tmrCalend = new QTimer(this);
-    tmrCalend->setObjectName(QStringLiteral("tmrCalend"));
-    tmrCalend->setInterval(500);
+    m_tmrCalend = new QTimer(this);
+    m_tmrCalend->setObjectName(QStringLiteral("tmrCalend"));
+    m_tmrCalend->setInterval(500);
 
-    connect(tmrCalend, &QTimer::timeout, this, &frmPopcal::tmrCalend_Timer);
-    connect(picDateShort, &ImageBox::clicked, this, [this] { m_comboCal->ButtonClick(); });
-    connect(picDateShort, &ImageBox::mouseDown, this,
+    connect(m_tmrCalend, &QTimer::timeout, this, &frmPopcal::tmrCalend_Timer);
+    connect(m_picDateShort, &ImageBox::clicked, this, [this] { m_comboCal->ButtonClick(); });
+    connect(m_picDateShort, &ImageBox::mouseDown, this,
             [this](int b, int s, double x, double y) { m_comboCal->ButtonMouseDown(qint16(b), qint16(s), x, y); });
-    connect(picDateShort, &ImageBox::mouseUp, this,
+    connect(m_picDateShort, &ImageBox::mouseUp, this,
             [this](int b, int s, double x, double y) { m_comboCal->ButtonMouseUp(qint16(b), qint16(s), x, y); });
-    connect(cmdChiudiCal, &QPushButton::clicked, this, [this] { m_comboCal->ButtonClick(); });
-    connect(picCalendarShort, &PictureBox::mouseDown, this,
+    connect(m_cmdChiudiCal, &QPushButton::clicked, this, [this] { m_comboCal->ButtonClick(); });
+    connect(m_picCalendarShort, &PictureBox::mouseDown, this,
             [this](int b, int s, double x, double y) { m_comboCal->MouseDown(qint16(b), qint16(s), x, y); });
-    connect(picCalendarShort, &PictureBox::mouseMove, this,
+    connect(m_picCalendarShort, &PictureBox::mouseMove, this,
             [this](int b, int s, double x, double y) { m_comboCal->MouseMove(qint16(b), qint16(s), x, y); });
-    connect(picCalendarShort, &PictureBox::mouseUp, this, &frmPopcal::picCalendarShort_MouseUp);
-    connect(cmdCambiaData, &QPushButton::clicked, this, &frmPopcal::cmdCambiaData_Click);
-    connect(cmdChiudiSez, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_picCalendarShort, &PictureBox::mouseUp, this, &frmPopcal::picCalendarShort_MouseUp);
+    connect(m_cmdCambiaData, &QPushButton::clicked, this, &frmPopcal::cmdCambiaData_Click);
+    connect(m_cmdChiudiSez, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void frmPopcal::load()
 {
-    m_comboCal->setPictureControl(picCalendarShort);
-    m_comboCal->setButtonControl(picDateShort); // the released picture is not known yet
-    m_comboCal->setButtonDownPicture(picDown);
-    m_comboCal->setButtonUpPicture(picUp);
-    m_comboCal->setTextControl(txtDateShort);
+    m_comboCal->setPictureControl(m_picCalendarShort);
+    m_comboCal->setButtonControl(m_picDateShort); // the released picture is not known yet
+    m_comboCal->setButtonDownPicture(m_picDown);
+    m_comboCal->setButtonUpPicture(m_picUp);
+    m_comboCal->setTextControl(m_txtDateShort);
     m_comboCal->setDateStyle(0);
-    tmrCalend->start();
+    m_tmrCalend->start();
 }
 
 void frmPopcal::tmrCalend_Timer()
 {
-    sspDataSistemaCal->setText(QStringLiteral("Data Sistema: ")
+    m_sspDataSistemaCal->setText(QStringLiteral("Data Sistema: ")
                                + CalendarDates::shortDate(m_platform.clock->now().date()));
 }
 
 void frmPopcal::picCalendarShort_MouseUp(int button, int shift, double x, double y)
 {
     m_comboCal->MouseUp(qint16(button), qint16(shift), x, y);
-    labDate->setText(CalendarDates::format(m_comboCal->CurrentDate(), QStringLiteral("dddd dd MMMM yyyy")));
-    labDate->adjustSize();
+    m_labDate->setText(CalendarDates::format(m_comboCal->CurrentDate(), QStringLiteral("dddd dd MMMM yyyy")));
+    m_labDate->adjustSize();
 }
 
 void frmPopcal::cmdCambiaData_Click()
@@ -215,13 +215,13 @@ void frmPopcal::cmdCambiaData_Click()
     if (answer != MsgAnswer::Yes)
         return;
 
-    const QDate date = CalendarDates::fromText(txtDateShort->text());
+    const QDate date = CalendarDates::fromText(m_txtDateShort->text());
     if (!date.isValid()) {
         m_platform.beeper->beep();
         m_platform.dialogs->messageBox(this, Texts::InvalidFormat, MsgStyle::Critical,
                                        Texts::ProductTitle);
-        txtDateShort->clear();
-        txtDateShort->setFocus();
+        m_txtDateShort->clear();
+        m_txtDateShort->setFocus();
         return;
     }
 
@@ -232,13 +232,13 @@ void frmPopcal::cmdCambiaData_Click()
         m_platform.dialogs->messageBox(
             this, QStringLiteral("La data di sistema non è stata cambiata.\n%1").arg(result.reason),
             MsgStyle::Critical, Texts::ProductTitle);
-        txtDateShort->setFocus();
+        m_txtDateShort->setFocus();
     }
 }
 
 bool frmPopcal::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtDateShort && event->type() == QEvent::KeyPress) {
+    if (watched == m_txtDateShort && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString typed = key->text();
         // Keys that type nothing pass; of the typed characters only digits, "/" and "-".

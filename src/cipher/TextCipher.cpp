@@ -1,6 +1,7 @@
 #include "cipher/TextCipher.h"
 
 #include <array>
+#include <atomic>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PV_CIPHER_AVX2 1
@@ -14,6 +15,8 @@ using namespace CipherConstants;
 namespace {
 
 constexpr std::int32_t GeneratorMask = GeneratorModulus - 1;
+
+std::atomic<bool> g_widePassAllowed{true};
 
 // Byte -> alphabet index, or -1.
 constexpr std::array<std::int8_t, 256> makeIndexTable()
@@ -166,7 +169,7 @@ KeyValues keyValues(QByteArrayView password)
 void TextCipher::setUp(std::optional<std::int32_t> seed, std::optional<std::int32_t> multiplierKey,
                        std::optional<std::int32_t> incrementKey)
 {
-    Generatore& g = generatore;
+    Generatore& g = m_generatore;
     if (seed)
         g.Stato = *seed;
     if (multiplierKey)
@@ -183,7 +186,7 @@ void TextCipher::CifraTesto(char* data, qsizetype size, std::optional<std::int32
                             std::optional<std::int32_t> multiplierKey, std::optional<std::int32_t> incrementKey)
 {
     setUp(seed, multiplierKey, incrementKey);
-    Generatore& g = generatore;
+    Generatore& g = m_generatore;
     if (size <= 0)
         return;
 
@@ -212,7 +215,7 @@ void TextCipher::CifraTesto(char* data, qsizetype size, std::optional<std::int32
     std::uint64_t steps = 0; // times 256
     qsizetype i = 0;
 #if PV_CIPHER_AVX2
-    if (__builtin_cpu_supports("avx2")) {
+    if (g_widePassAllowed.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2")) {
         const std::uint64_t done = cipherWide(bytes, size & ~qsizetype(31), xorValues);
         i = size & ~qsizetype(31);
         steps = done << 8;
@@ -227,6 +230,20 @@ void TextCipher::CifraTesto(char* data, qsizetype size, std::optional<std::int32
     }
     // Bring the full state forward by the number of steps taken.
     g.Stato = jumpAhead(g.Stato, steps >> 8, g.Moltiplicatore, g.Incremento);
+}
+
+bool TextCipher::widePassAvailable()
+{
+#if PV_CIPHER_AVX2
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+void TextCipher::setWidePassAllowed(bool allowed)
+{
+    g_widePassAllowed.store(allowed, std::memory_order_relaxed);
 }
 
 void TextCipher::CifraTesto(QByteArray& text, std::optional<std::int32_t> seed,

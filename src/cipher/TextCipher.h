@@ -62,7 +62,8 @@ unsigned char alphabetSymbol(int index);
 class TextCipher
 {
 public:
-    Generatore generatore;
+    // The generator as the last call left it.
+    const Generatore& generatore() const { return m_generatore; }
 
     // Enciphers `data` in place. A key that is not given keeps the generator's field
     // (or sets its default when the field is still zero).
@@ -75,7 +76,15 @@ public:
     void Processo(QByteArray& text, QByteArrayView password);
     void Processo(char* data, qsizetype size, QByteArrayView password);
 
+    // Long texts go 32 bytes at a time through the processor's AVX2 unit when it has one,
+    // byte by byte otherwise; both give the same bytes. Turning the wide pass off lets
+    // the byte loop be checked on a machine that has the unit.
+    static bool widePassAvailable();
+    static void setWidePassAllowed(bool allowed);
+
 private:
     void setUp(std::optional<std::int32_t> seed, std::optional<std::int32_t> multiplierKey,
                std::optional<std::int32_t> incrementKey);
+
+    Generatore m_generatore;
 };

@@ -135,10 +135,7 @@ void TimeEntry::refuse(int field)
 
 void TimeEntry::setActive(int active)
 {
-    if (m_active == active)
-        return;
     m_active = active;
-    emit activeFieldChanged(active);
 }
 
 void TimeEntry::setTop(Row row, int top)

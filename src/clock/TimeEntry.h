@@ -66,7 +66,6 @@ public:
 signals:
     void textChanged(int field, const QString& text);
     void spinnerChanged(int row, int value, int top);
-    void activeFieldChanged(int active);
 
 private:
     struct Spinner

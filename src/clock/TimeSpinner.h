@@ -22,9 +22,6 @@ public:
     int bottom() const { return m_bottom; }
     void mirror(int value, int top);
 
-    QToolButton* upButton() const { return m_up; }
-    QToolButton* downButton() const { return m_down; }
-
 signals:
     void up();
     void down();

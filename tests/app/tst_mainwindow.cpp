@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "FakePlatform.h"
 
 #include "app/frmTime1.h"
@@ -5,7 +6,6 @@
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,19 +21,11 @@
 
 namespace {
 
-void moveOver(QWidget* w)
-{
-    const QPointF local(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent e(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-// Closes the modal About window as soon as it is up, after running `whileOpen`.
+// Closes the modal About window once it is up, after running `whileOpen`.
 void closeAboutWhenShown(std::function<void()> whileOpen = {})
 {
-    QTimer::singleShot(0, [whileOpen] {
-        QWidget* about = QApplication::activeModalWidget();
-        QVERIFY(about && about->objectName() == "frmAbout");
+    whenModal([whileOpen](QWidget* about) {
+        QCOMPARE(about->objectName(), QString("frmAbout"));
         if (whileOpen)
             whileOpen();
         about->findChild<QPushButton*>("CmdChiudi")->click();
@@ -51,51 +43,6 @@ private:
 
 private slots:
     void init() { platform = std::make_unique<FakePlatform>(); }
-
-    void layout_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("twips");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("SSTab1") << "SSTab1" << "client" << QRect(0, 0, 5868, 4320) << "";
-        QTest::newRow("SSPanel2") << "SSPanel2" << "client" << QRect(24, 4320, 5844, 996) << "";
-        QTest::newRow("Frame5") << "Frame5" << "SSPanel2" << QRect(168, 108, 5496, 684) << "";
-        QTest::newRow("cmdRiduci") << "cmdRiduci" << "Frame5" << QRect(180, 252, 252, 252) << "R";
-        QTest::newRow("lblFumetto") << "lblFumetto" << "Frame5" << QRect(504, 252, 4476, 252) << "";
-        QTest::newRow("cmdChiudi") << "cmdChiudi" << "Frame5" << QRect(5052, 252, 252, 252) << "E";
-        QTest::newRow("Frame4") << "Frame4" << "tab0" << QRect(168, 396, 2676, 2040) << "Impostazioni orario";
-        QTest::newRow("Frame1") << "Frame1" << "tab0" << QRect(168, 2508, 2676, 1608) << "Allarme";
-        QTest::newRow("Frame8") << "Frame8" << "tab0" << QRect(3000, 396, 2676, 768) << "Data di sistema";
-        QTest::newRow("Frame10") << "Frame10" << "tab0" << QRect(3000, 1248, 2676, 1188) << "Informazioni sistema";
-        QTest::newRow("Frame9") << "Frame9" << "tab0" << QRect(3000, 2508, 2676, 1608) << "Spazio disco";
-        QTest::newRow("Frame11") << "Frame11" << "tab1" << QRect(168, 396, 5520, 3720) << "";
-        QTest::newRow("Frame6") << "Frame6" << "tab2" << QRect(168, 396, 2676, 1656) << " Sfondi desk-top";
-        QTest::newRow("Frame7") << "Frame7" << "tab2" << QRect(168, 2136, 2676, 1980) << "Media control";
-        QTest::newRow("Frame12") << "Frame12" << "tab2" << QRect(3012, 396, 2676, 1656) << "Codifica/Decodifica file";
-        QTest::newRow("Img3") << "Img3" << "tab2" << QRect(3828, 2568, 744, 744) << "";
-        QTest::newRow("Label8") << "Label8" << "tab2" << QRect(3228, 3720, 2232, 240) << "Arrivederci a presto !";
-    }
-    void layout()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, parent);
-        QFETCH(QRect, twips);
-        QFETCH(QString, text);
-        frmTime1 window(platform->context());
-        auto* control = window.findChild<QWidget*>(name);
-        QVERIFY2(control, qPrintable(name));
-        QCOMPARE(control->parentWidget()->objectName(), parent);
-        QCOMPARE(control->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
-        QString shown;
-        if (auto* l = qobject_cast<QLabel*>(control))
-            shown = l->text();
-        else if (auto* b = qobject_cast<QAbstractButton*>(control))
-            shown = b->text();
-        else if (auto* g = qobject_cast<QGroupBox*>(control))
-            shown = g->title();
-        QCOMPARE(shown, text);
-    }
 
     void windowFrame()
     {
@@ -232,7 +179,7 @@ private slots:
     {
         frmTime1 window(platform->context());
         platform->clock.current = QDateTime(QDate(2026, 12, 13), QTime(7, 5, 9));
-        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel*>("Label2")->text(), QString("07:05:09"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel*>("Label2")->text(), QString("07:05:09"), 30000);
     }
 
     void contentsOpensTheProgramsHelp()

@@ -1,3 +1,4 @@
+#include "EncodedForm.h"
 #include "TestFiles.h"
 #include "cipher/EncodedFile.h"
 #include "cipher/TextCipher.h"
@@ -18,13 +19,6 @@ class TestCipherFaults : public QObject
     QTemporaryDir m_dir;
 
     static QString child() { return QCoreApplication::applicationDirPath() + "/cipher_child"; }
-
-    static QByteArray encodedForm(const QByteArray& plain, QByteArrayView password)
-    {
-        QByteArray body = plain;
-        TextCipher().Processo(body, password);
-        return "[Secret]" + ImprontaPassword(password) + "\r\n" + body;
-    }
 
     // Text-like content: letters, digits, punctuation and line ends.
     static QByteArray textLike(qsizetype size)

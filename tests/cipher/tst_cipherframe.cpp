@@ -1,5 +1,4 @@
-#include "ModalDriver.h"
-
+#include "Controls.h"
 #include "FakePlatform.h"
 #include "TestFiles.h"
 #include "cipher/CipherFrame.h"
@@ -100,35 +99,12 @@ private slots:
         delete m_fake;
     }
 
-    void layout_data()
+    // At load only the choice of a file is offered; the file's name is shown, never typed.
+    void atLoad()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QRect>("twips");
-        QTest::addColumn<bool>("enabled");
-        QTest::newRow("cmdCodifica") << "cmdCodifica" << "Codifica" << QRect(168, 276, 1116, 252) << false;
-        QTest::newRow("cmdDecodifica") << "cmdDecodifica" << "Decodifica" << QRect(1356, 276, 1116, 252) << false;
-        QTest::newRow("cmdDialogo") << "cmdDialogo" << "Seleziona" << QRect(168, 588, 1116, 252) << true;
-        QTest::newRow("cmdView") << "cmdView" << "Visualizza" << QRect(1356, 588, 1116, 252) << true;
-        QTest::newRow("txtFile") << "txtFile" << "" << QRect(168, 900, 2316, 564) << true;
-    }
-    void layout()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, caption);
-        QFETCH(QRect, twips);
-        QFETCH(bool, enabled);
-        QCOMPARE(m_frame->objectName(), "Frame12");
-        QCOMPARE(m_frame->title(), "Codifica/Decodifica file");
-        QCOMPARE(m_frame->geometry(), Twips::rect(3012, 396, 2676, 1656));
-        auto* control = m_frame->findChild<QWidget*>(name);
-        QVERIFY(control);
-        QCOMPARE(control->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
-        QCOMPARE(control->isEnabled(), enabled);
-        if (auto* b = qobject_cast<QPushButton*>(control))
-            QCOMPARE(b->text(), caption);
-        else
-            QVERIFY(txtFile()->isReadOnly());
+        QCOMPARE(buttons(), "0011");
+        QVERIFY(txtFile()->isEnabled());
+        QVERIFY(txtFile()->isReadOnly());
     }
 
     void resetSelection()

@@ -1,3 +1,4 @@
+#include "EncodedForm.h"
 #include "TestFiles.h"
 #include "cipher/EncodedFile.h"
 #include "cipher/TextCipher.h"
@@ -13,13 +14,6 @@
 using namespace EncodedFile;
 
 namespace {
-
-QByteArray encodedForm(const QByteArray& plain, QByteArrayView password)
-{
-    QByteArray body = plain;
-    TextCipher().Processo(body, password);
-    return "[Secret]" + ImprontaPassword(password) + "\r\n" + body;
-}
 
 int openDescriptors()
 {

@@ -49,11 +49,24 @@ QByteArray enciphered(QByteArray text, QByteArrayView password)
 
 } // namespace
 
+// Runs once over the byte loop and once over the wide pass, where the processor has it.
 class TestTextCipher : public QObject
 {
     Q_OBJECT
 
+    bool m_wide;
+
+public:
+    explicit TestTextCipher(bool wide) : m_wide(wide) {}
+
 private slots:
+    void initTestCase()
+    {
+        TextCipher::setWidePassAllowed(m_wide);
+        qInfo(m_wide ? "wide pass" : "byte loop");
+    }
+    void cleanupTestCase() { TextCipher::setWidePassAllowed(true); }
+
     // These digests are written in every encoded file: a change here breaks old files.
     void digestIsFixed_data()
     {
@@ -127,7 +140,7 @@ private slots:
         TextCipher set;
         QByteArray none;
         set.CifraTesto(none, k.seed, k.multiplierKey, k.incrementKey);
-        Generatore g = set.generatore;
+        Generatore g = set.generatore();
         QCOMPARE(stepByStep(plain, g), cipherText);
     }
 
@@ -191,7 +204,7 @@ private slots:
         TextCipher cipher;
         QByteArray text(" :;\r\n\xe8", 6);
         cipher.CifraTesto(text, 1234, 10, 20);
-        QCOMPARE(cipher.generatore.Stato, 1234);
+        QCOMPARE(cipher.generatore().Stato, 1234);
     }
 
     // Keys not given keep the generator's fields, or set the defaults while they are zero.
@@ -200,8 +213,8 @@ private slots:
         TextCipher fresh;
         QByteArray text("abc");
         fresh.CifraTesto(text);
-        QCOMPARE(fresh.generatore.Moltiplicatore, CipherConstants::DefaultMultiplier);
-        QCOMPARE(fresh.generatore.Incremento, CipherConstants::DefaultIncrement);
+        QCOMPARE(fresh.generatore().Moltiplicatore, CipherConstants::DefaultMultiplier);
+        QCOMPARE(fresh.generatore().Incremento, CipherConstants::DefaultIncrement);
         Generatore g;
         g.Moltiplicatore = CipherConstants::DefaultMultiplier;
         g.Incremento = CipherConstants::DefaultIncrement;
@@ -210,17 +223,17 @@ private slots:
         TextCipher keyed;
         QByteArray first("Hello");
         keyed.CifraTesto(first, 100, 4000, 3000);
-        QCOMPARE(keyed.generatore.Moltiplicatore % 4, 1);
-        QCOMPARE(keyed.generatore.Incremento % 2, 1);
-        const Generatore before = keyed.generatore;
+        QCOMPARE(keyed.generatore().Moltiplicatore % 4, 1);
+        QCOMPARE(keyed.generatore().Incremento % 2, 1);
+        const Generatore before = keyed.generatore();
         QByteArray more("World");
         keyed.CifraTesto(more, 7); // new seed, multiplier and increment kept
-        QCOMPARE(keyed.generatore.Moltiplicatore, before.Moltiplicatore);
-        QCOMPARE(keyed.generatore.Incremento, before.Incremento);
+        QCOMPARE(keyed.generatore().Moltiplicatore, before.Moltiplicatore);
+        QCOMPARE(keyed.generatore().Incremento, before.Incremento);
         Generatore expected = before;
         expected.Stato = 7;
         QCOMPARE(more, stepByStep("World", expected));
-        QCOMPARE(keyed.generatore.Stato, expected.Stato);
+        QCOMPARE(keyed.generatore().Stato, expected.Stato);
     }
 
     // A long text enciphered block after block gives the same bytes as in one piece.
@@ -262,5 +275,16 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestTextCipher)
+int main(int argc, char** argv)
+{
+    TestTextCipher byteLoop(false);
+    int failed = QTest::qExec(&byteLoop, argc, argv);
+    if (TextCipher::widePassAvailable()) {
+        TestTextCipher wide(true);
+        failed += QTest::qExec(&wide, argc, argv);
+    } else {
+        qInfo("this processor has no wide pass: the byte loop alone was checked");
+    }
+    return failed;
+}
 #include "tst_textcipher.moc"

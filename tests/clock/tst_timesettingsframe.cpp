@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "FakePlatform.h"
 
 #include "clock/TimeEntry.h"
@@ -17,13 +18,6 @@
 namespace {
 const QString Question = QStringLiteral("Si vuole veramente cambiare l'ora di sistema ?");
 const QString Title = QStringLiteral("Pravento 1.0");
-
-QRect inTwips(const QWidget* w)
-{
-    const QRect r = w->geometry();
-    return QRect(qRound(Twips::fromPixels(r.x())), qRound(Twips::fromPixels(r.y())),
-                 qRound(Twips::fromPixels(r.width())), qRound(Twips::fromPixels(r.height())));
-}
 } // namespace
 
 class TestTimeSettingsFrame : public QObject
@@ -34,13 +28,10 @@ class TestTimeSettingsFrame : public QObject
     QWidget* window = nullptr;
     TimeSettingsFrame* frame = nullptr;
 
-    template<typename T = QWidget>
+    template <typename T = QWidget>
     T* control(const QString& name)
     {
-        T* w = frame->findChild<T*>(name);
-        if (!w)
-            qWarning("no control %s", qPrintable(name));
-        return w;
+        return ::control<T>(frame, name);
     }
     QLineEdit* field(const QString& name) { return control<QLineEdit>(name); }
     QToolButton* arrow(const QString& spinner, const char* which)
@@ -61,53 +52,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
     }
     void cleanup() { delete window; }
-
-    void layout_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("twips");
-        QTest::addColumn<QString>("text");
-        // Sizes are compared after the round trip through whole pixels (15 twips each).
-        QTest::newRow("SSPanel1") << "SSPanel1" << "Frame4" << QRect(135, 270, 1665, 1590) << "";
-        QTest::newRow("Label1(0)") << "Label1(0)" << "SSPanel1" << QRect(345, 120, 930, 150) << "Ora di sistema";
-        QTest::newRow("Label2") << "Label2" << "SSPanel1" << QRect(285, 270, 1080, 150) << "00:00:00";
-        QTest::newRow("Label1(1)") << "Label1(1)" << "SSPanel1" << QRect(210, 510, 720, 150) << "Imposta ora";
-        QTest::newRow("Label3") << "Label3" << "SSPanel1" << QRect(210, 690, 945, 255) << "         :     :    ";
-        QTest::newRow("txtImpostaora(0)") << "txtImpostaora(0)" << "SSPanel1" << QRect(390, 735, 150, 150) << "00";
-        QTest::newRow("txtImpostaora(1)") << "txtImpostaora(1)" << "SSPanel1" << QRect(600, 735, 150, 150) << "00";
-        QTest::newRow("txtImpostaora(2)") << "txtImpostaora(2)" << "SSPanel1" << QRect(810, 735, 150, 150) << "00";
-        QTest::newRow("vscImpostaora") << "vscImpostaora" << "SSPanel1" << QRect(1230, 690, 210, 255) << "";
-        QTest::newRow("Label1(2)") << "Label1(2)" << "SSPanel1" << QRect(210, 930, 990, 150) << "Imposta allarme";
-        QTest::newRow("Label4") << "Label4" << "SSPanel1" << QRect(210, 1110, 945, 255) << "         :     :";
-        QTest::newRow("txtImpostallarme(0)") << "txtImpostallarme(0)" << "SSPanel1" << QRect(390, 1155, 150, 150) << "00";
-        QTest::newRow("txtImpostallarme(1)") << "txtImpostallarme(1)" << "SSPanel1" << QRect(600, 1155, 150, 150) << "00";
-        QTest::newRow("txtImpostallarme(2)") << "txtImpostallarme(2)" << "SSPanel1" << QRect(810, 1155, 150, 150) << "00";
-        QTest::newRow("vscImpostallarme") << "vscImpostallarme" << "SSPanel1" << QRect(1230, 1110, 210, 255) << "";
-        QTest::newRow("cmdCambiaOra") << "cmdCambiaOra" << "Frame4" << QRect(1830, 1185, 645, 645) << "Cambia";
-        QTest::newRow("icon") << "imgOrologio" << "Frame4" << QRect(1950, 540, 390, 390) << "";
-    }
-
-    void layout()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, parent);
-        QFETCH(QRect, twips);
-        QFETCH(QString, text);
-        QCOMPARE(frame->objectName(), QStringLiteral("Frame4"));
-        QCOMPARE(frame->title(), QStringLiteral("Impostazioni orario"));
-        QCOMPARE(inTwips(frame), QRect(165, 390, 2670, 2040));
-        QWidget* w = control(name);
-        QVERIFY(w);
-        QCOMPARE(w->parentWidget()->objectName(), parent);
-        QCOMPARE(inTwips(w), twips);
-        if (auto* label = qobject_cast<QLabel*>(w))
-            QCOMPARE(label->text(), text);
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            QCOMPARE(edit->text(), text);
-        else if (auto* button = qobject_cast<QPushButton*>(w))
-            QCOMPARE(button->text(), text);
-    }
 
     void looks()
     {

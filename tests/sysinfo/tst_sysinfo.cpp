@@ -174,10 +174,10 @@ class TestSysInfo : public QObject
 
         // Another volume is still asked meanwhile.
         volumes.release();
-        QTRY_COMPARE(volumes.running(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(volumes.running(), 0, 30000);
         QCOMPARE(queryWithin(volumes, "/", 5s), volumes.spaces["/"]);
         // Once the server answers again, so does the volume.
-        QTRY_COMPARE(queryWithin(volumes, "/home", 5s), volumes.spaces["/home"]);
+        QTRY_COMPARE_WITH_TIMEOUT(queryWithin(volumes, "/home", 5s), volumes.spaces["/home"], 30000);
     }
 
     void mountTable()

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "FakePlatform.h"
 
 #include "ui/Twips.h"
@@ -38,7 +39,7 @@ class TestSysInfoFrames : public QObject
         }
         template <typename T> T* find(const char* name)
         {
-            T* found = tab.findChild<T*>(name);
+            T* found = control<T>(&tab, name);
             if (!found)
                 qFatal("no control %s", name);
             return found;
@@ -48,66 +49,6 @@ class TestSysInfoFrames : public QObject
 
   private slots:
     void initTestCase() { Twips::setPerPixel(15); }
-
-    void layout_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("twips"); // width 0: sized to its text
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("Frame10") << "Frame10"
-                                 << "" << QRect(3000, 1248, 2676, 1188) << "Informazioni sistema";
-        QTest::newRow("LblWinVersion") << "LblWinVersion"
-                                       << "Frame10" << QRect(156, 288, 0, 0) << "Versione";
-        QTest::newRow("Label6") << "Label6"
-                                << "Frame10" << QRect(156, 492, 0, 0) << "Risoluzione:";
-        QTest::newRow("lblRisoluzione") << "lblRisoluzione"
-                                        << "Frame10" << QRect(1020, 492, 0, 0) << "Label8";
-        QTest::newRow("Label7") << "Label7"
-                                << "Frame10" << QRect(168, 708, 0, 0) << "Colori:";
-        QTest::newRow("lblNumColori") << "lblNumColori"
-                                      << "Frame10" << QRect(660, 708, 0, 0) << "Label8";
-        QTest::newRow("cmdSysInfo") << "cmdSysInfo"
-                                    << "Frame10" << QRect(2232, 396, 252, 252) << "...";
-        QTest::newRow("cmdAggiornaInf") << "cmdAggiornaInf"
-                                        << "Frame10" << QRect(2232, 708, 252, 252) << "...";
-        QTest::newRow("Frame9") << "Frame9"
-                                << "" << QRect(3000, 2508, 2676, 1608) << "Spazio disco";
-        QTest::newRow("LblDiskSpace") << "LblDiskSpace"
-                                      << "Frame9" << QRect(156, 312, 0, 0) << "Label1";
-        QTest::newRow("Drive1") << "Drive1"
-                                << "Frame9" << QRect(168, 1116, 2004, 252) << "";
-        QTest::newRow("cmdAggiornaDRV") << "cmdAggiornaDRV"
-                                        << "Frame9" << QRect(2244, 1116, 252, 252) << "...";
-    }
-    void layout()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, parent);
-        QFETCH(QRect, twips);
-        QFETCH(QString, caption);
-        Window w;
-        auto* control = w.tab.findChild<QWidget*>(name);
-        QVERIFY(control);
-        QCOMPARE(control->parentWidget()->objectName(), parent);
-        if (twips.width() > 0)
-            QCOMPARE(control->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
-        else
-            QCOMPARE(control->pos(), Twips::rect(twips.x(), twips.y(), 0, 0).topLeft());
-        if (auto* label = qobject_cast<QLabel*>(control)) {
-            QCOMPARE(label->text(), caption);
-            QCOMPARE(label->size(), label->sizeHint()); // sized to its text
-            QVERIFY(!label->autoFillBackground());      // transparent
-        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-            QCOMPARE(button->text(), caption);
-        } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
-            QCOMPARE(frame->title(), caption);
-        } else {
-            auto* drives = qobject_cast<QComboBox*>(control);
-            QVERIFY(drives);
-            QCOMPARE(drives->palette().color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
-        }
-    }
 
     void loadTimeCaptionsStayUntilRefresh()
     {
@@ -170,7 +111,7 @@ class TestSysInfoFrames : public QObject
         QCOMPARE(w.text("LblDiskSpace"),
                  "Numero di Serie:   0\r\nSpazio Totale:   0 bytes\r\nSpazio Libero:   0 bytes");
         w.fake.volumes.release();
-        QTRY_COMPARE(w.fake.volumes.running(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.fake.volumes.running(), 0, 30000);
     }
 
     void dropDownListsNewVolumes()

@@ -1,9 +1,12 @@
 #include "platform/linux/LinuxPlatform.h"
 
-#include "platform/linux/LinuxBasics.h"
+#include "platform/linux/LinuxBeeper.h"
+#include "platform/linux/LinuxCurrentDirectory.h"
 #include "platform/linux/LinuxDialogs.h"
 #include "platform/linux/LinuxHelpViewer.h"
 #include "platform/linux/LinuxMachineInfo.h"
+#include "platform/linux/LinuxOsInfo.h"
+#include "platform/linux/LinuxScreenMetrics.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/LinuxVolumes.h"
 

@@ -1,34 +1,7 @@
-#include "platform/linux/LinuxBasics.h"
+#include "platform/linux/LinuxScreenMetrics.h"
 
-#include <QApplication>
-#include <QDir>
+#include <QGuiApplication>
 #include <QScreen>
-
-#include <sys/utsname.h>
-
-void LinuxBeeper::beep()
-{
-    QApplication::beep();
-}
-
-QString LinuxCurrentDirectory::get() const
-{
-    return QDir::currentPath();
-}
-
-bool LinuxCurrentDirectory::set(const QString& path)
-{
-    return QDir::setCurrent(path);
-}
-
-KernelIdentity LinuxOsInfo::kernel() const
-{
-    utsname names{};
-    if (uname(&names) != 0)
-        return {};
-    return {QString::fromLocal8Bit(names.sysname), QString::fromLocal8Bit(names.release),
-            QString::fromLocal8Bit(names.machine)};
-}
 
 namespace {
 QScreen* screen()

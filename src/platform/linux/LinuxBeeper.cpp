@@ -1,0 +1,8 @@
+#include "platform/linux/LinuxBeeper.h"
+
+#include <QApplication>
+
+void LinuxBeeper::beep()
+{
+    QApplication::beep();
+}
