@@ -39,14 +39,14 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakePlatform> platform;
+    std::unique_ptr<FakePlatform> m_platform;
 
 private slots:
-    void init() { platform = std::make_unique<FakePlatform>(); }
+    void init() { m_platform = std::make_unique<FakePlatform>(); }
 
     void windowFrame()
     {
-        frmTime1 window(platform->context());
+        frmTime1 window(m_platform->context());
         QCOMPARE(window.windowTitle(), QString("Pravento 1.0"));
         QCOMPARE(window.centralWidget()->size(), QSize(Twips::toPixels(5868), Twips::toPixels(5328)));
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -87,7 +87,7 @@ private slots:
         QTemporaryDir start, elsewhere;
         const QString before = QDir::currentPath();
         QDir::setCurrent(start.path());
-        frmTime1 window(platform->context());
+        frmTime1 window(m_platform->context());
         closeAboutWhenShown();
         window.startUp();
         QCOMPARE(window.directoryAvvio(), QDir::currentPath());
@@ -118,7 +118,7 @@ private slots:
     {
         QFETCH(QStringList, path);
         QFETCH(QString, expected);
-        frmTime1 window(platform->context());
+        frmTime1 window(m_platform->context());
         auto* line = window.findChild<QLabel*>("lblFumetto");
         line->setText("prima");
         for (const QString& name : path) {
@@ -131,7 +131,7 @@ private slots:
 
     void aboutLiesOnTheMainWindowsCorner()
     {
-        frmTime1 window(platform->context());
+        frmTime1 window(m_platform->context());
         QPoint aboutAt;
         closeAboutWhenShown([&] { aboutAt = QApplication::activeModalWidget()->pos(); });
         window.startUp();
@@ -145,7 +145,7 @@ private slots:
 
     void systemInformationWaitsForTheAboutWindow()
     {
-        frmTime1 window(platform->context());
+        frmTime1 window(m_platform->context());
         QStringList whileOpen;
         const QStringList names{"LblWinVersion", "lblRisoluzione", "lblNumColori", "LblDiskSpace"};
         closeAboutWhenShown([&] {
@@ -162,7 +162,7 @@ private slots:
 
     void startUpFillsTheFieldsAndDisablesEncoding()
     {
-        frmTime1 window(platform->context());
+        frmTime1 window(m_platform->context());
         QString clockWhileOpen;
         closeAboutWhenShown([&] { clockWhileOpen = window.findChild<QLabel*>("Label2")->text(); });
         window.startUp();
@@ -177,21 +177,21 @@ private slots:
 
     void clockShowsEachTick()
     {
-        frmTime1 window(platform->context());
-        platform->clock.current = QDateTime(QDate(2026, 12, 13), QTime(7, 5, 9));
+        frmTime1 window(m_platform->context());
+        m_platform->clock.current = QDateTime(QDate(2026, 12, 13), QTime(7, 5, 9));
         QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel*>("Label2")->text(), QString("07:05:09"), 30000);
     }
 
     void contentsOpensTheProgramsHelp()
     {
-        frmTime1 window(platform->context());
+        frmTime1 window(m_platform->context());
         window.menuBar()->actions().first()->menu()->actions().at(0)->trigger();
-        QCOMPARE(platform->help.requests, QStringList{"Pravent1.hlp"});
+        QCOMPARE(m_platform->help.requests, QStringList{"Pravent1.hlp"});
     }
 
     void reduceMinimises()
     {
-        frmTime1 window(platform->context());
+        frmTime1 window(m_platform->context());
         window.show();
         QTest::mouseClick(window.findChild<QPushButton*>("cmdRiduci"), Qt::LeftButton);
         QVERIFY(window.windowState() & Qt::WindowMinimized);

@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(PosizionaCalendario(mainWindow), expected);
     }
 
-    void frameShowsTheDateWithinItsTick()
+    void frameShowsTheDateOnItsTick()
     {
         MainWindowStub main;
         auto* timer = main.frame->findChild<QTimer*>("tmrDataSistema");

@@ -24,14 +24,14 @@ class TestTimeSettingsFrame : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakePlatform> fake;
-    QWidget* window = nullptr;
-    TimeSettingsFrame* frame = nullptr;
+    std::unique_ptr<FakePlatform> m_fake;
+    QWidget* m_window = nullptr;
+    TimeSettingsFrame* m_frame = nullptr;
 
     template <typename T = QWidget>
     T* control(const QString& name)
     {
-        return ::control<T>(frame, name);
+        return ::control<T>(m_frame, name);
     }
     QLineEdit* field(const QString& name) { return control<QLineEdit>(name); }
     QToolButton* arrow(const QString& spinner, const char* which)
@@ -42,16 +42,16 @@ class TestTimeSettingsFrame : public QObject
 private slots:
     void init()
     {
-        fake = std::make_unique<FakePlatform>();
+        m_fake = std::make_unique<FakePlatform>();
         Twips::setPerPixel(15);
-        window = new QWidget;
-        window->resize(400, 300);
-        frame = new TimeSettingsFrame(fake->context(), window);
-        window->show();
-        QApplication::setActiveWindow(window);
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        m_window = new QWidget;
+        m_window->resize(400, 300);
+        m_frame = new TimeSettingsFrame(m_fake->context(), m_window);
+        m_window->show();
+        QApplication::setActiveWindow(m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
     }
-    void cleanup() { delete window; }
+    void cleanup() { delete m_window; }
 
     void looks()
     {
@@ -93,7 +93,7 @@ private slots:
     {
         QLineEdit* minutes = field("txtImpostaora(1)");
         QTest::mouseClick(minutes, Qt::LeftButton);
-        QCOMPARE(frame->entry()->activeField(), 2);
+        QCOMPARE(m_frame->entry()->activeField(), 2);
         for (int n = 0; n < 3; ++n)
             QTest::mouseClick(arrow("vscImpostaora", "up"), Qt::LeftButton);
         QCOMPARE(minutes->text(), QStringLiteral("3"));
@@ -102,7 +102,7 @@ private slots:
 
         QTest::mouseClick(field("txtImpostaora(0)"), Qt::LeftButton);
         QCOMPARE(minutes->text(), QStringLiteral("03"));
-        QCOMPARE(frame->entry()->activeField(), 1);
+        QCOMPARE(m_frame->entry()->activeField(), 1);
         QTest::mouseClick(arrow("vscImpostaora", "down"), Qt::LeftButton);
         QCOMPARE(field("txtImpostaora(0)")->text(), QStringLiteral("23"));
     }
@@ -110,9 +110,9 @@ private slots:
     void arrowsWithNoActiveFieldLeaveTheFields()
     {
         QTest::mouseClick(arrow("vscImpostallarme", "up"), Qt::LeftButton);
-        QCOMPARE(frame->alarmTimeText(), QStringLiteral("00:00:00"));
+        QCOMPARE(m_frame->alarmTimeText(), QStringLiteral("00:00:00"));
         QCOMPARE(control<TimeSpinner>("vscImpostallarme")->value(), 1);
-        QVERIFY(fake->dialogs.boxes.isEmpty());
+        QVERIFY(m_fake->dialogs.boxes.isEmpty());
     }
 
     void keys_data()
@@ -155,9 +155,9 @@ private slots:
         else
             QTest::keyClicks(seconds, typed);
         QTEST(seconds->text(), "text");
-        QTEST(fake->beeper.count, "beeps");
-        QTEST(int(fake->dialogs.boxes.size()), "messages");
-        QCOMPARE(frame->entry()->text(5), seconds->text());
+        QTEST(m_fake->beeper.count, "beeps");
+        QTEST(int(m_fake->dialogs.boxes.size()), "messages");
+        QCOMPARE(m_frame->entry()->text(5), seconds->text());
     }
 
     void emptyFieldGetsZerosWhenLeft()
@@ -191,8 +191,8 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(bool, systemAccepts);
-        fake->dialogs.answers = {answer};
-        fake->clock.nextResult = {systemAccepts, systemAccepts ? QString() : QStringLiteral("Permesso negato: servono i diritti di amministratore.")};
+        m_fake->dialogs.answers = {answer};
+        m_fake->clock.nextResult = {systemAccepts, systemAccepts ? QString() : QStringLiteral("Permesso negato: servono i diritti di amministratore.")};
         QLineEdit* hours = field("txtImpostaora(0)");
         QLineEdit* minutes = field("txtImpostaora(1)");
         QTest::mouseClick(hours, Qt::LeftButton);
@@ -205,45 +205,45 @@ private slots:
         QString duringQuestion;
         int activeDuringQuestion = -1;
         int beepsBeforeQuestion = -1;
-        fake->dialogs.onBox = [&](const FakeDialogs::Box&) {
+        m_fake->dialogs.onBox = [&](const FakeDialogs::Box&) {
             if (beepsBeforeQuestion >= 0)
                 return;
-            beepsBeforeQuestion = fake->beeper.count;
-            duringQuestion = frame->entry()->newTimeText();
-            activeDuringQuestion = frame->entry()->activeField();
+            beepsBeforeQuestion = m_fake->beeper.count;
+            duringQuestion = m_frame->entry()->newTimeText();
+            activeDuringQuestion = m_frame->entry()->activeField();
         };
         QTest::mouseClick(control<QPushButton>("cmdCambiaOra"), Qt::LeftButton);
 
         QCOMPARE(beepsBeforeQuestion, 1);
         QCOMPARE(duringQuestion, QStringLiteral("07:05:00"));
         QCOMPARE(activeDuringQuestion, 0);
-        QVERIFY(fake->dialogs.boxes.size() >= 1);
-        QCOMPARE(fake->dialogs.boxes[0].text, Question);
-        QCOMPARE(fake->dialogs.boxes[0].style, MsgStyle::YesNoQuestion);
-        QCOMPARE(fake->dialogs.boxes[0].title, Title);
-        QTEST(fake->clock.timeRequests, "requests");
+        QVERIFY(m_fake->dialogs.boxes.size() >= 1);
+        QCOMPARE(m_fake->dialogs.boxes[0].text, Question);
+        QCOMPARE(m_fake->dialogs.boxes[0].style, MsgStyle::YesNoQuestion);
+        QCOMPARE(m_fake->dialogs.boxes[0].title, Title);
+        QTEST(m_fake->clock.timeRequests, "requests");
         QStringList following;
-        for (qsizetype i = 1; i < fake->dialogs.boxes.size(); ++i) {
-            following << fake->dialogs.boxes[i].text + "|" + QString::number(fake->dialogs.boxes[i].style);
-            QCOMPARE(fake->dialogs.boxes[i].title, Title);
+        for (qsizetype i = 1; i < m_fake->dialogs.boxes.size(); ++i) {
+            following << m_fake->dialogs.boxes[i].text + "|" + QString::number(m_fake->dialogs.boxes[i].style);
+            QCOMPARE(m_fake->dialogs.boxes[i].title, Title);
         }
         QTEST(following, "followingBoxes");
-        QVERIFY(fake->clock.dateRequests.isEmpty());
+        QVERIFY(m_fake->clock.dateRequests.isEmpty());
     }
 
     void clockAndAlarmRow()
     {
-        frame->showClock(QStringLiteral("13:45:07"));
+        m_frame->showClock(QStringLiteral("13:45:07"));
         QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("13:45:07"));
 
-        TimeEntry* entry = frame->entry();
+        TimeEntry* entry = m_frame->entry();
         entry->setText(3, "7");
         entry->setText(4, "5");
-        QCOMPARE(frame->alarmTimeText(), QStringLiteral("7:5:00"));
+        QCOMPARE(m_frame->alarmTimeText(), QStringLiteral("7:5:00"));
         for (int n = 0; n < 4; ++n)
             QTest::mouseClick(arrow("vscImpostallarme", "up"), Qt::LeftButton); // spinner at 4, fields untouched
-        frame->resetAlarmFields();
-        QCOMPARE(frame->alarmTimeText(), QStringLiteral("00:00:00"));
+        m_frame->resetAlarmFields();
+        QCOMPARE(m_frame->alarmTimeText(), QStringLiteral("00:00:00"));
         QCOMPARE(field("txtImpostallarme(0)")->text(), QStringLiteral("00"));
         QCOMPARE(control<TimeSpinner>("vscImpostallarme")->value(), 0); // each field's Change ran
     }
