@@ -1,8 +1,11 @@
-// bench_alarm_latency [rounds] [sound.wav]: sets the alarm a couple of seconds ahead of the real
+// bench_alarm_latency [rounds] [sound.wav] [sink|effect]: sets the alarm a couple of seconds ahead of the real
 // clock (only read), lets the clock's ticker ring it, and measures at the sound server's sink
 // monitor how long after the alarm second's boundary the sound begins; then again, round after
 // round (10 unless told). Prints each round and the median and maximum. Needs a sound server whose
-// default sink is PRAVENTO_TEST_SINK (run.sh starts a private one).
+// default sink is PRAVENTO_TEST_SINK (run.sh starts a private one). "effect" plays through
+// QSoundEffect instead of the program's own engine (the hand-fed audio sink), for comparison.
+#include "SoundEffectEngine.h"
+
 #include "clock/AlarmFrame.h"
 #include "clock/SecondTicker.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -90,6 +93,21 @@ private:
     qint64 m_onset = -1;
 };
 
+// The program's engines, with the sound played by QSoundEffect.
+class EffectEngines : public MediaEngines
+{
+public:
+    explicit EffectEngines(MediaEngines* video)
+        : m_video(video)
+    {
+    }
+    std::unique_ptr<SoundEngine> createSound() override { return std::make_unique<SoundEffectEngine>(); }
+    std::unique_ptr<VideoEngine> createVideo() override { return m_video->createVideo(); }
+
+private:
+    MediaEngines* m_video;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -105,23 +123,30 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    const bool effect = argc > 3 && QByteArray(argv[3]) == "effect";
+
     LinuxPlatform platform;
+    Platform context = platform.context();
+    EffectEngines effectEngines(context.media);
+    if (effect)
+        context.media = &effectEngines;
     QWidget window;
-    AlarmFrame alarm(platform.context(), &window);
+    AlarmFrame alarm(context, &window);
     alarm.prepareDevice();
     alarm.setSoundPath(sound);
     alarm.findChild<QRadioButton*>("OptAlarm(1)")->click();
-    SystemClock* clock = platform.context().clock;
-    std::printf("sound %s, sink %s.monitor\n", qPrintable(sound), qPrintable(sink));
+    SystemClock* clock = context.clock;
+    std::printf("sound %s, sink %s.monitor, engine %s\n", qPrintable(sound), qPrintable(sink),
+                effect ? "QSoundEffect" : "audio sink fed by hand");
 
     QList<qint64> latencies;
-    QString fields;
+    QTime alarmTime;
     qint64 boundary = 0;
     // The first alarm comes a few seconds after start, when a running program has met the sound
     // server (the device does so shortly after start-up); then one every two or three seconds.
     const auto setNext = [&] {
         const QDateTime at = clock->now().addSecs(latencies.isEmpty() ? 5 : 2);
-        fields = at.time().toString("H:m:s");
+        alarmTime = QTime(at.time().hour(), at.time().minute(), at.time().second());
         boundary = at.toMSecsSinceEpoch() / 1000 * 1000;
         listener.listenFrom(boundary - 200); // the tail of the previous ring is over by then
     };
@@ -130,8 +155,8 @@ int main(int argc, char* argv[])
     SecondTicker timer1(clock);
     QObject::connect(&timer1, &SecondTicker::tick, [&](const QDateTime& now) {
         const qint64 tickLate = now.toMSecsSinceEpoch() - boundary;
-        const bool due = now.toString("hh:mm:ss") == AlarmFrame::alarmTimeText(fields);
-        alarm.checkAlarm(now.toString("hh:mm:ss"), fields);
+        const bool due = now.toMSecsSinceEpoch() >= boundary;
+        alarm.tick(now, alarmTime);
         if (!due)
             return;
         const qint64 onset = listener.onset();

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs bench_alarm_latency against a private sound server with a null sink, started and stopped
 # here: nothing is heard, and the machine's own sound settings are left alone.
-# Usage: benchmarks/alarm/run.sh BUILD_DIR [rounds]
+# Usage: benchmarks/alarm/run.sh BUILD_DIR [rounds] [sink|effect]
 set -euo pipefail
 build=${1:?build directory}
 rounds=${2:-10}
+engine=${3:-sink}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
@@ -18,4 +19,4 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 PRAVENTO_TEST_SINK=null QT_QPA_PLATFORM=offscreen \
-    "$build/benchmarks/alarm/bench_alarm_latency" "$rounds" "$top/resources/sounds/Campanel.wav"
+    "$build/benchmarks/alarm/bench_alarm_latency" "$rounds" "$top/resources/sounds/Campanel.wav" "$engine"

@@ -162,10 +162,9 @@ void frmTime1::CentraAbout(QWidget* window) const
 
 void frmTime1::Timer1_Timer(const QDateTime& now)
 {
-    const QString nowText = now.toString(QStringLiteral("hh:mm:ss"));
-    // Rings when this is the alarm second; returns when the ringing is over.
-    m_alarm->checkAlarm(nowText, m_timeSettings->alarmTimeText());
-    m_timeSettings->showClock(nowText);
+    // Returns when a ringing it started is over.
+    m_alarm->tick(now, m_timeSettings->alarmTime());
+    m_timeSettings->showClock(now.time());
 }
 
 void frmTime1::SSTab1_Click(int)

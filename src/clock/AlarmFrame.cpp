@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTime>
 #include <QTimer>
 
 namespace {
@@ -38,7 +37,7 @@ QRadioButton* option(QWidget* parent, const QString& name, const QString& captio
 AlarmFrame::AlarmFrame(const Platform& platform, QWidget* parent)
     : QGroupBox(parent)
     , m_platform(platform)
-    , m_device(new MMControl(this))
+    , m_device(new MMControl(platform.media, this))
 {
     Controls::setUpFrame(this, QStringLiteral("Frame1"), QStringLiteral("Allarme"), 168, 2508, 2676, 1608, Colors::Red);
     m_device->setObjectName(QStringLiteral("MMControl1"));
@@ -59,11 +58,10 @@ AlarmFrame::AlarmFrame(const Platform& platform, QWidget* parent)
     m_cmdSelezionaSuono = Controls::ellipsisButton(this, QStringLiteral("cmdSelezionaSuono"), 2232, 828);
     m_cmdProvaSuono = Controls::ellipsisButton(this, QStringLiteral("cmdProvaSuono"), 2232, 1140);
 
-    for (int i : {0, 1})
-        connect(m_optAlarm[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                OptAlarm_Click(i);
-        });
+    connect(m_optAlarm[1], &QRadioButton::toggled, this, [this](bool on) { m_alarm.setArmed(on); });
+    connect(m_optModo[0], &QRadioButton::toggled, this, [this](bool on) {
+        m_alarm.setMode(on ? AlarmClock::Mode::Continuous : AlarmClock::Mode::Once);
+    });
     connect(m_cmdSelezionaSuono, &QPushButton::clicked, this, &AlarmFrame::cmdSelezionaSuono_Click);
     connect(m_cmdProvaSuono, &QPushButton::clicked, this, &AlarmFrame::cmdProvaSuono_Click);
 }
@@ -83,20 +81,12 @@ void AlarmFrame::closeDevice()
     m_device->setCommand(QStringLiteral("Close"));
 }
 
-QString AlarmFrame::soundPath() const
-{
-    return m_txtNomeSuono->toPlainText();
-}
-
 void AlarmFrame::setSoundPath(const QString& path)
 {
+    // The box turns a carriage return or a line separator into a paragraph break: what it
+    // shows is never read back as the file's name.
+    m_alarm.setSoundPath(path);
     m_txtNomeSuono->setPlainText(path);
-}
-
-QString AlarmFrame::alarmTimeText(const QString& alarmFields)
-{
-    const QTime time = QTime::fromString(alarmFields, QStringLiteral("h:m:s"));
-    return time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : QString();
 }
 
 QStringList AlarmFrame::shippedSounds()
@@ -118,12 +108,12 @@ QString AlarmFrame::defaultSoundPath(const QString& directoryAvvio, const QStrin
     return inStartDir;
 }
 
-void AlarmFrame::checkAlarm(const QString& now, const QString& alarmFields)
+void AlarmFrame::tick(const QDateTime& now, const QTime& alarmTime)
 {
-    const QString alarm = alarmTimeText(alarmFields);
-    if (alarm.isEmpty() || alarm != now || !m_allarmeAttivo)
+    m_alarm.setTime(alarmTime);
+    if (!m_alarm.tick(now))
         return;
-    if (m_optModo[1]->isChecked())
+    if (m_alarm.mode() == AlarmClock::Mode::Once)
         SuonaAllarme();
     else
         AllarmeContinuo();
@@ -141,7 +131,7 @@ void AlarmFrame::SuonaAllarme()
 
 void AlarmFrame::AllarmeContinuo()
 {
-    while (m_allarmeAttivo && !m_ending) {
+    while (m_alarm.isArmed() && !m_ending) {
         emit timer1Enabled(false);
         QElapsedTimer round;
         round.start();
@@ -149,23 +139,16 @@ void AlarmFrame::AllarmeContinuo()
         // Clicks made during the sound are handled here.
         QCoreApplication::processEvents();
         // A play that failed at once leaves the rest of the round to the user's events.
-        if (m_allarmeAttivo && !m_ending && round.elapsed() < ShortestRound) {
+        if (m_alarm.isArmed() && !m_ending && round.elapsed() < ShortestRound) {
             QEventLoop idle;
             QTimer::singleShot(int(ShortestRound - round.elapsed()), &idle, &QEventLoop::quit);
             const auto off = connect(m_optAlarm[0], &QRadioButton::toggled, &idle, &QEventLoop::quit);
             idle.exec();
             disconnect(off);
         }
-        if (m_optAlarm[0]->isChecked())
-            m_allarmeAttivo = 0;
     }
-    if (!m_allarmeAttivo)
+    if (!m_alarm.isArmed())
         emit timer1Enabled(true);
-}
-
-void AlarmFrame::OptAlarm_Click(int index)
-{
-    m_allarmeAttivo = index == 1 ? -1 : 0;
 }
 
 void AlarmFrame::cmdSelezionaSuono_Click()
@@ -179,7 +162,7 @@ void AlarmFrame::cmdSelezionaSuono_Click()
     const OpenFileResult chosen = m_platform.dialogs->openFile(window(), request);
     if (chosen.cancelled || chosen.path.isEmpty())
         return;
-    setSoundPath(QFileInfo(chosen.path).absoluteFilePath());
+    setSoundPath(chosen.path);
 }
 
 void AlarmFrame::cmdProvaSuono_Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/AlarmClock.h"
 #include "platform/Platform.h"
 
 #include <QGroupBox>
@@ -10,9 +11,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-// The frame "Allarme" of the main window and the alarm clock behind it: armed with "on",
-// the tick whose time equals the alarm row plays the sound file of txtNomeSuono through
-// the window's sound device MMControl1, once ("i.") or again and again until "off" ("c.").
+// The frame "Allarme" of the main window: the view of the alarm clock (AlarmClock) and its
+// ringing. Armed with "on", a tick that the alarm clock says rings plays the chosen sound file
+// through the window's sound device MMControl1, once ("i.") or again and again until "off"
+// ("c."). txtNomeSuono only shows the file's name.
 class AlarmFrame : public QGroupBox
 {
     Q_OBJECT
@@ -28,17 +30,17 @@ public:
     // Exit: "Close" releases the device; a continuous alarm in progress ends with the program.
     void closeDevice();
 
-    // The sound file played by the alarm and the test button (txtNomeSuono).
-    QString soundPath() const;
+    // The sound file played by the alarm and the test button, shown in txtNomeSuono.
+    QString soundPath() const { return m_alarm.soundPath(); }
     void setSoundPath(const QString& path);
 
-    // The tick's alarm step: `now` is the time as "hh:mm:ss", `alarmFields` the three alarm
-    // fields joined by ":". Rings when they name the same time and the alarm is armed; returns
-    // when the ringing is over.
-    void checkAlarm(const QString& now, const QString& alarmFields);
+    // The clock's tick at `now`, with the alarm row naming `alarmTime` (invalid: no time of
+    // day). Rings when the alarm clock says so; returns when the ringing is over.
+    void tick(const QDateTime& now, const QTime& alarmTime);
 
+    const AlarmClock& alarmClock() const { return m_alarm; }
     // The armed flag: -1 armed, 0 not.
-    qint16 AllarmeAttivo() const { return m_allarmeAttivo; }
+    qint16 AllarmeAttivo() const { return m_alarm.isArmed() ? -1 : 0; }
 
     // Plays the sound file once and returns when it has finished.
     void SuonaAllarme();
@@ -46,9 +48,6 @@ public:
     // events between two plays.
     void AllarmeContinuo();
 
-    // The alarm time that fields joined as "h:m:s" name, as "hh:mm:ss"; empty when they name
-    // no time of day (such an alarm never rings).
-    static QString alarmTimeText(const QString& alarmFields);
     // The default sound: "Campanel.wav" in the start directory, or else the copy shipped
     // with the program (`shipped`, first existing); the start directory's name when none is.
     static QString defaultSoundPath(const QString& directoryAvvio, const QStringList& shipped = shippedSounds());
@@ -59,17 +58,16 @@ signals:
     void timer1Enabled(bool on);
 
 private:
-    void OptAlarm_Click(int index);
     void cmdSelezionaSuono_Click();
     void cmdProvaSuono_Click();
 
     Platform m_platform;
+    AlarmClock m_alarm;
     MMControl* m_device = nullptr;
     QRadioButton* m_optAlarm[2] = {};
     QRadioButton* m_optModo[2] = {};
     QPlainTextEdit* m_txtNomeSuono = nullptr;
     QPushButton* m_cmdSelezionaSuono = nullptr;
     QPushButton* m_cmdProvaSuono = nullptr;
-    qint16 m_allarmeAttivo = 0;
     bool m_ending = false;
 };

@@ -4,6 +4,8 @@
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"
 
+#include <algorithm>
+
 namespace {
 
 int topFor(int unit)
@@ -19,14 +21,17 @@ TimeEntry::TimeEntry(const Platform& platform, QObject* parent)
     m_text.fill(QStringLiteral("00"));
 }
 
-QString TimeEntry::alarmTimeText() const
+QTime TimeEntry::rowTime(Row row) const
 {
-    return m_text[3] + u':' + m_text[4] + u':' + m_text[5];
-}
-
-QString TimeEntry::newTimeText() const
-{
-    return m_text[0] + u':' + m_text[1] + u':' + m_text[2];
+    int hms[3];
+    for (int unit = 0; unit < 3; ++unit) {
+        const QString& t = m_text[3 * row + unit];
+        const bool digits = std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (t.isEmpty() || t.size() > 2 || !digits)
+            return {};
+        hms[unit] = t.toInt();
+    }
+    return QTime::isValid(hms[0], hms[1], hms[2]) ? QTime(hms[0], hms[1], hms[2]) : QTime();
 }
 
 bool TimeEntry::keyPress(int, QChar typed)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTime>
 #include <array>
 
 class QWidget;
@@ -38,10 +39,10 @@ public:
     int spinnerValue(Row row) const { return m_spinner.at(row).value; }
     int spinnerTop(Row row) const { return m_spinner.at(row).top; }
 
-    // The three alarm texts joined by ":", as the fields hold them ("7:05:0").
-    QString alarmTimeText() const;
-    // The three new-time texts joined by ":".
-    QString newTimeText() const;
+    // The time of day each row's fields name; invalid when a field is empty, holds anything but
+    // one or two digits, or is out of range (hour 24, minute 60).
+    QTime alarmTime() const { return rowTime(Alarm); }
+    QTime newTime() const { return rowTime(NewTime); }
 
     // A typed character; returns whether the field takes it. Anything but a digit is refused
     // with a beep (backspace, Enter and control-key characters such as the paste shortcut too).
@@ -74,6 +75,7 @@ private:
         int top = 60;
     };
 
+    QTime rowTime(Row row) const;
     bool spinnerChange(Row row);
     void fieldChange(int field);
     void refuse(int field);

@@ -197,14 +197,14 @@ bool TimeSettingsFrame::eventFilter(QObject* watched, QEvent* event)
     return QGroupBox::eventFilter(watched, event);
 }
 
-void TimeSettingsFrame::showClock(const QString& hhmmss)
+void TimeSettingsFrame::showClock(const QTime& time)
 {
-    m_clock->setText(hhmmss);
+    m_clock->setText(time.toString(QStringLiteral("hh:mm:ss")));
 }
 
-QString TimeSettingsFrame::alarmTimeText() const
+QTime TimeSettingsFrame::alarmTime() const
 {
-    return m_entry->alarmTimeText();
+    return m_entry->alarmTime();
 }
 
 void TimeSettingsFrame::resetAlarmFields()
@@ -225,8 +225,7 @@ void TimeSettingsFrame::cmdCambiaOra_Click()
                                                       MsgStyle::YesNoQuestion, Texts::ProductTitle);
     if (answer != MsgAnswer::Yes)
         return;
-    const QTime time = QTime::fromString(m_entry->newTimeText(), QStringLiteral("H:m:s"));
-    const ClockResult result = m_platform.clock->setTimeOfDay(time);
+    const ClockResult result = m_platform.clock->setTimeOfDay(m_entry->newTime());
     // Silence here would let the user believe the clock was set.
     if (!result.ok) {
         QString text = QStringLiteral("L'ora di sistema non è stata cambiata.");

@@ -21,9 +21,9 @@ public:
     TimeSettingsFrame(const Platform& platform, QWidget* parent);
 
     // Label2, the clock display ("hh:mm:ss").
-    void showClock(const QString& hhmmss);
-    // The three alarm texts joined by ":", as the fields hold them.
-    QString alarmTimeText() const;
+    void showClock(const QTime& time);
+    // The time of day the alarm fields name; invalid when they name none.
+    QTime alarmTime() const;
     // Start-up: each alarm field set to "00" in turn, each raising its Change.
     void resetAlarmFields();
 

@@ -1,455 +1,20 @@
 #include "platform/MMControl.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QAudioSink>
+#include "platform/MediaEngine.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QPointer>
-#include <QThread>
-#include <QTimer>
-#include <QUrl>
-#include <QVideoWidget>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <functional>
-#include <mutex>
 
 namespace {
 
-// A player that shows no sign of life for this long is given up (ms). Loading a file and
-// each stretch of playback report progress well within it.
+// A video whose picture stands still for this long while waiting for it is given up (ms).
 constexpr qint64 StallLimit = 5000;
 
-qint64 steadyMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The end of one command on the sound thread, which the control's thread may wait for.
-class Completion
-{
-public:
-    void finish(int code)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_finished)
-                return;
-            m_finished = true;
-            m_code = code;
-        }
-        m_changed.notify_all();
-    }
-
-    // Blocks without handling any event until the command ends, or until the sound thread
-    // has shown no progress for twice the stall limit (it has hung: the caller goes on).
-    int wait(const std::atomic<qint64>& lastProgress)
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_finished) {
-            m_changed.wait_for(lock, std::chrono::milliseconds(100));
-            if (!m_finished && steadyMs() - lastProgress.load() > 2 * StallLimit)
-                return MMControl::Failure;
-        }
-        return m_code;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_finished = false;
-    int m_code = 0;
-};
-
-using Finish = std::function<void(int)>;
-
-// The samples of a plain PCM wave file, ready for an audio sink.
-struct PcmSound
-{
-    QAudioFormat format;
-    QByteArray samples;
-};
-
-quint32 le32(const char* p)
-{
-    const auto* b = reinterpret_cast<const uchar*>(p);
-    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
-}
-quint16 le16(const char* p)
-{
-    const auto* b = reinterpret_cast<const uchar*>(p);
-    return quint16(b[0] | b[1] << 8);
-}
-
-// Reads a wave file that holds plain PCM (8 or 16 bits, mono or stereo). Anything else, or a
-// header that does not hold together, gives false and is left to the media player. A data
-// chunk cut short by the end of the file plays the whole frames that are there.
-bool readPcmWave(const QString& path, PcmSound& out)
-{
-    QFile file(path);
-    // Alarm sounds are short; a file this large is not one to hold in memory here.
-    constexpr qint64 Largest = 64 * 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > Largest)
-        return false;
-    const QByteArray all = file.readAll();
-    const qsizetype size = all.size();
-    const char* d = all.constData();
-    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
-        return false;
-    bool haveFormat = false;
-    int channels = 0, rate = 0, bits = 0, blockAlign = 0;
-    qsizetype at = 12;
-    while (size - at >= 8) {
-        const char* id = d + at;
-        const qint64 length = le32(d + at + 4);
-        const qsizetype body = at + 8;
-        const qint64 available = size - body;
-        if (std::memcmp(id, "fmt ", 4) == 0) {
-            if (length < 16 || available < 16)
-                return false;
-            if (le16(d + body) != 1) // not PCM
-                return false;
-            channels = le16(d + body + 2);
-            rate = int(le32(d + body + 4));
-            blockAlign = le16(d + body + 12);
-            bits = le16(d + body + 14);
-            if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) || rate < 4000 || rate > 192000
-                || blockAlign != channels * bits / 8)
-                return false;
-            haveFormat = true;
-        } else if (std::memcmp(id, "data", 4) == 0) {
-            if (!haveFormat)
-                return false;
-            const qint64 frames = std::min(length, available) / blockAlign;
-            if (frames == 0)
-                return false;
-            out.format.setSampleRate(rate);
-            out.format.setChannelCount(channels);
-            out.format.setSampleFormat(bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-            out.samples = all.mid(body, qsizetype(frames * blockAlign));
-            return true;
-        }
-        // Chunks are padded to an even length.
-        at = body + qsizetype(std::min<qint64>(length + (length & 1), available));
-    }
-    return false;
-}
-
-// Lives on the sound thread: one media player with its audio output, reused from file to file.
-class SoundWorker : public QObject
-{
-public:
-    explicit SoundWorker(std::atomic<qint64>& progress)
-        : m_progress(progress)
-    {
-    }
-
-    void prepare()
-    {
-        if (m_player)
-            return;
-        m_player = new QMediaPlayer(this);
-        m_output = new QAudioOutput(this);
-        m_player->setAudioOutput(m_output);
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &SoundWorker::statusChanged);
-        connect(m_player, &QMediaPlayer::errorOccurred, this, [this] { failed(); });
-        connect(m_player, &QMediaPlayer::positionChanged, this, [this] { touch(); });
-        m_watchdog = new QTimer(this);
-        m_watchdog->setInterval(250);
-        connect(m_watchdog, &QTimer::timeout, this, &SoundWorker::checkStall);
-        m_feeder = new QTimer(this);
-        m_feeder->setInterval(10);
-        m_feeder->setTimerType(Qt::PreciseTimer);
-        connect(m_feeder, &QTimer::timeout, this, &SoundWorker::feedPcm);
-        // Meets the sound server now rather than at the first play.
-        m_output->device();
-        QMediaDevices::defaultAudioOutput();
-    }
-
-    void open(const QString& path, const Finish& loaded)
-    {
-        prepare();
-        close();
-        touch();
-        m_state = State::Loading;
-        m_onLoaded = loaded;
-        // Plain PCM goes straight to an audio sink with a short buffer: the media player's
-        // own buffering would hold the start of the sound back for a good part of a second.
-        m_outputDevice = QMediaDevices::defaultAudioOutput();
-        m_usePcm = !m_outputDevice.isNull() && readPcmWave(path, m_pcm);
-        if (m_usePcm) {
-            m_state = State::Ready;
-            finishLoad(MMControl::Successful);
-            return;
-        }
-        m_pcm = {};
-        m_watchdog->start();
-        m_player->setSource(QUrl::fromLocalFile(path));
-        statusChanged(m_player->mediaStatus());
-    }
-
-    void play(const Finish& ended)
-    {
-        switch (m_state) {
-        case State::Closed:
-        case State::Failed:
-            ended(MMControl::Failure);
-            return;
-        case State::Playing:
-            // Already playing: this request supersedes the running one.
-            finishPlay(MMControl::Superseded);
-            break;
-        case State::Loading:
-            m_onPlayed = ended;
-            m_playWhenLoaded = true;
-            return;
-        case State::Ready:
-            break;
-        }
-        m_onPlayed = ended;
-        start();
-    }
-
-    void close()
-    {
-        if (!m_player)
-            return;
-        m_watchdog->stop();
-        m_playWhenLoaded = false;
-        finishLoad(MMControl::Aborted);
-        finishPlay(MMControl::Aborted);
-        stopPcm();
-        if (m_state != State::Closed && !m_usePcm) {
-            m_player->stop();
-            m_player->setSource(QUrl());
-        }
-        m_state = State::Closed;
-        m_usePcm = false;
-        m_pcm = {};
-    }
-
-private:
-    enum class State
-    {
-        Closed,
-        Loading,
-        Ready,
-        Failed,
-        Playing
-    };
-
-    void touch() { m_progress.store(steadyMs()); }
-
-    void start()
-    {
-        touch();
-        m_state = State::Playing;
-        m_playing.start();
-        m_replayed = false;
-        m_watchdog->start();
-        if (m_usePcm) {
-            startPcm();
-            return;
-        }
-        if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
-            m_player->setPosition(0);
-        m_player->play();
-    }
-
-    void statusChanged(QMediaPlayer::MediaStatus status)
-    {
-        touch();
-        switch (status) {
-        case QMediaPlayer::LoadedMedia:
-            if (m_state != State::Loading)
-                return;
-            // A sound device plays sound: a file without an audio stream plays nothing.
-            if (!m_player->hasAudio()) {
-                failed();
-                return;
-            }
-            m_state = State::Ready;
-            m_watchdog->stop();
-            finishLoad(MMControl::Successful);
-            if (m_playWhenLoaded) {
-                m_playWhenLoaded = false;
-                start();
-            }
-            return;
-        case QMediaPlayer::EndOfMedia:
-            if (m_state != State::Playing)
-                return;
-            if (!m_replayed && m_player->duration() > 0 && m_playing.elapsed() < m_player->duration() - 250) {
-                // Now and then the media framework reports the end of the previous play again
-                // just as a new one starts, and the new one stops there: start it once more.
-                m_replayed = true;
-                m_player->setPosition(0);
-                m_player->play();
-                return;
-            }
-            m_player->stop();
-            m_state = State::Ready;
-            m_watchdog->stop();
-            finishPlay(MMControl::Successful);
-            return;
-        case QMediaPlayer::InvalidMedia:
-            failed();
-            return;
-        default:
-            return;
-        }
-    }
-
-    // The samples are pushed as the sink makes room, from a short timer: the sink's own pull
-    // mode waits for whole 20 ms periods and can stall short of the server's pre-buffer.
-    void startPcm()
-    {
-        stopPcm();
-        m_sink = new QAudioSink(m_outputDevice, m_pcm.format, this);
-        m_sink->setBufferSize(m_pcm.format.bytesForDuration(PcmBufferUs));
-        connect(m_sink, &QAudioSink::stateChanged, this, &SoundWorker::pcmStateChanged);
-        m_pcmOut = m_sink->start();
-        m_written = 0;
-        m_processed = -1;
-        if (!m_pcmOut || m_sink->error() != QAudio::NoError) {
-            failed();
-            return;
-        }
-        feedPcm();
-        if (m_sink)
-            m_feeder->start();
-    }
-
-    void feedPcm()
-    {
-        if (m_state != State::Playing || !m_sink)
-            return;
-        // A silent tail as long as the buffer follows the sound, so that the server starts
-        // playing even a very short sound and its last samples leave the buffer.
-        const qint64 tail = m_sink->bufferSize();
-        const qint64 total = m_pcm.samples.size() + tail;
-        while (m_written < total) {
-            const qint64 room = std::min<qint64>(m_sink->bytesFree(), total - m_written);
-            if (room <= 0)
-                break;
-            qint64 n;
-            if (m_written < m_pcm.samples.size()) {
-                n = m_pcmOut->write(m_pcm.samples.constData() + m_written,
-                                    std::min<qint64>(room, m_pcm.samples.size() - m_written));
-            } else {
-                const QByteArray silence(qsizetype(room), m_pcm.format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : 0);
-                n = m_pcmOut->write(silence);
-            }
-            if (n <= 0)
-                break;
-            m_written += n;
-            touch();
-        }
-        // The sound has ended when the server has played all of it, not just received it.
-        const qint64 soundUs = m_pcm.format.durationForBytes(qint32(m_pcm.samples.size()));
-        if (m_written >= m_pcm.samples.size()
-            && (m_sink->processedUSecs() >= soundUs || m_playing.elapsed() * 1000 > soundUs + 1000000))
-            pcmEnded();
-    }
-
-    void pcmStateChanged(QAudio::State state)
-    {
-        if (m_state == State::Playing && m_sink && state == QAudio::StoppedState
-            && m_sink->error() != QAudio::NoError)
-            failed();
-    }
-
-    void pcmEnded()
-    {
-        if (m_state != State::Playing)
-            return;
-        stopPcm();
-        m_state = State::Ready;
-        m_watchdog->stop();
-        finishPlay(MMControl::Successful);
-    }
-
-    void stopPcm()
-    {
-        if (m_feeder)
-            m_feeder->stop();
-        m_pcmOut = nullptr;
-        if (!m_sink)
-            return;
-        m_sink->disconnect(this);
-        m_sink->stop();
-        delete m_sink;
-        m_sink = nullptr;
-    }
-
-    void failed()
-    {
-        if (m_state == State::Closed || m_state == State::Failed)
-            return;
-        m_watchdog->stop();
-        stopPcm();
-        m_player->stop();
-        m_state = State::Failed;
-        m_playWhenLoaded = false;
-        finishLoad(MMControl::Failure);
-        finishPlay(MMControl::Failure);
-    }
-
-    void checkStall()
-    {
-        if (m_sink && m_state == State::Playing) {
-            const qint64 processed = m_sink->processedUSecs();
-            if (processed != m_processed) {
-                m_processed = processed;
-                touch();
-            }
-        }
-        if (steadyMs() - m_progress.load() > StallLimit)
-            failed();
-    }
-
-    void finishLoad(int code)
-    {
-        if (auto f = std::exchange(m_onLoaded, nullptr))
-            f(code);
-    }
-    void finishPlay(int code)
-    {
-        if (auto f = std::exchange(m_onPlayed, nullptr))
-            f(code);
-    }
-
-    std::atomic<qint64>& m_progress;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
-    QTimer* m_watchdog = nullptr;
-    // The plain PCM path: the samples, the sink playing them and the wait for the sound's end.
-    static constexpr int PcmBufferUs = 40000;
-    bool m_usePcm = false;
-    PcmSound m_pcm;
-    QAudioDevice m_outputDevice;
-    QAudioSink* m_sink = nullptr;
-    QIODevice* m_pcmOut = nullptr;
-    qint64 m_written = 0;
-    QTimer* m_feeder = nullptr;
-    qint64 m_processed = -1;
-    State m_state = State::Closed;
-    bool m_playWhenLoaded = false;
-    QElapsedTimer m_playing;
-    bool m_replayed = false;
-    Finish m_onLoaded;
-    Finish m_onPlayed;
-};
+MediaEngines* standardEngines = nullptr;
 
 bool isWaveFile(const QString& path)
 {
@@ -462,72 +27,28 @@ bool isWaveFile(const QString& path)
 
 } // namespace
 
-// The sound device's own thread: the player lives there, so a waiting "Play" can hold the
-// control's thread without any event being handled on it while the sound goes on.
-class MMControl::SoundThread
-{
-    static constexpr int PrepareDelayMs = 1500;
-
-public:
-    SoundThread()
-    {
-        m_progress.store(steadyMs());
-        m_worker = new SoundWorker(m_progress);
-        m_worker->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-        m_thread.setObjectName(QStringLiteral("MMControl sound"));
-        m_thread.start();
-        // Meet the sound server soon, so that the first play starts without that delay, but
-        // not while the program's windows are still being built: loading the media framework
-        // would slow the start-up down.
-        SoundWorker* w = m_worker;
-        QTimer::singleShot(PrepareDelayMs, w, [w] { w->prepare(); });
-    }
-
-    ~SoundThread()
-    {
-        post([](SoundWorker* w) { w->close(); });
-        m_thread.quit();
-        m_thread.wait(3 * StallLimit);
-    }
-
-    // Runs `command` on the sound thread; with `wait`, blocks until it calls its finish and
-    // returns the code. Without, `later` receives the code on the sound thread.
-    int run(const std::function<void(SoundWorker*, const Finish&)>& command, bool wait, const Finish& later)
-    {
-        if (!wait) {
-            post([command, later](SoundWorker* w) { command(w, later); });
-            return 0;
-        }
-        auto completion = std::make_shared<Completion>();
-        m_progress.store(steadyMs());
-        post([command, completion](SoundWorker* w) {
-            command(w, [completion](int code) { completion->finish(code); });
-        });
-        return completion->wait(m_progress);
-    }
-
-    void post(const std::function<void(SoundWorker*)>& f)
-    {
-        SoundWorker* w = m_worker;
-        QMetaObject::invokeMethod(w, [w, f] { f(w); }, Qt::QueuedConnection);
-    }
-
-private:
-    std::atomic<qint64> m_progress;
-    QThread m_thread;
-    SoundWorker* m_worker;
-};
-
 MMControl::MMControl(QObject* parent)
+    : MMControl(standardEngines, parent)
+{
+}
+
+MMControl::MMControl(MediaEngines* engines, QObject* parent)
     : QObject(parent)
-    , m_sound(std::make_unique<SoundThread>())
+    , m_engines(engines)
+    // The sound engine is made now: it meets the sound server soon after, so that the first
+    // alarm starts without that delay.
+    , m_sound(engines ? engines->createSound() : nullptr)
 {
 }
 
 MMControl::~MMControl()
 {
     close();
+}
+
+void MMControl::setStandardEngines(MediaEngines* engines)
+{
+    standardEngines = engines;
 }
 
 void MMControl::setCommand(const QString& command)
@@ -569,31 +90,20 @@ void MMControl::open()
     if (device == Device::None || !info.isFile() || !info.isReadable())
         return;
     if (device == Device::Sound) {
-        if (!isWaveFile(m_fileName))
+        if (!m_sound || !isWaveFile(m_fileName))
             return;
         m_open = Device::Sound;
-        const QString path = info.absoluteFilePath();
-        m_sound->run([path](SoundWorker* w, const Finish& f) { w->open(path, f); }, m_wait, [](int) {});
+        m_sound->open(info.absoluteFilePath(), m_wait);
         return;
     }
-    m_open = Device::Video;
-    if (!m_videoPlayer) {
-        m_videoPlayer = new QMediaPlayer(this);
-        m_videoAudio = new QAudioOutput(this);
-        m_videoPlayer->setAudioOutput(m_videoAudio);
-        m_videoWindow = std::make_unique<QVideoWidget>();
-        m_videoWindow->setAttribute(Qt::WA_QuitOnClose, false);
-        m_videoPlayer->setVideoOutput(m_videoWindow.get());
-        connect(m_videoPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-            if (s == QMediaPlayer::EndOfMedia)
-                videoEnded(Successful);
-            else if (s == QMediaPlayer::InvalidMedia)
-                videoEnded(Failure);
-        });
-        connect(m_videoPlayer, &QMediaPlayer::errorOccurred, this, [this] { videoEnded(Failure); });
+    if (!m_video) {
+        if (!m_engines)
+            return;
+        m_video = m_engines->createVideo();
+        connect(m_video.get(), &VideoEngine::ended, this, &MMControl::videoEnded);
     }
-    m_videoWindow->setWindowTitle(info.fileName());
-    m_videoPlayer->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    m_open = Device::Video;
+    m_video->open(info.absoluteFilePath(), info.fileName());
 }
 
 void MMControl::play()
@@ -601,7 +111,7 @@ void MMControl::play()
     if (m_open == Device::Sound) {
         QPointer<MMControl> self(this);
         const bool notify = m_notify;
-        const Finish later = [self, notify](int code) {
+        const SoundEngine::Finish later = [self, notify](int code) {
             if (notify)
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [self, code] {
@@ -610,25 +120,24 @@ void MMControl::play()
                     },
                     Qt::QueuedConnection);
         };
-        const int code = m_sound->run([](SoundWorker* w, const Finish& f) { w->play(f); }, m_wait, later);
+        const int code = m_sound->play(m_wait, later);
         if (m_wait && m_notify)
             notifyLater(code);
         return;
     }
     if (m_open == Device::Video) {
-        m_videoWindow->show();
-        m_videoPlayer->play();
+        m_video->play();
         if (m_wait) {
             // A video is drawn by this thread's events, so waiting for one lets paint and
             // player events through, but no input; a picture that stops moving is given up.
             QElapsedTimer still;
             still.start();
             qint64 position = -1;
-            while (m_open == Device::Video && m_videoPlayer->playbackState() == QMediaPlayer::PlayingState) {
+            while (m_open == Device::Video && m_video->isPlaying()) {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
                                                 100);
-                if (m_videoPlayer->position() != position) {
-                    position = m_videoPlayer->position();
+                if (m_video->position() != position) {
+                    position = m_video->position();
                     still.restart();
                 } else if (still.elapsed() > StallLimit) {
                     videoEnded(Failure);
@@ -646,8 +155,7 @@ void MMControl::videoEnded(int code)
 {
     if (m_open != Device::Video)
         return;
-    m_videoPlayer->stop();
-    m_videoWindow->hide();
+    m_video->stop();
     if (m_notify)
         notifyLater(code);
 }
@@ -656,15 +164,10 @@ void MMControl::close()
 {
     const Device was = std::exchange(m_open, Device::None);
     if (was == Device::Sound) {
-        m_sound->run([](SoundWorker* w, const Finish& f) {
-            w->close();
-            f(Successful);
-        }, true, {});
+        m_sound->close();
     } else if (was == Device::Video) {
-        const bool playing = m_videoPlayer->playbackState() == QMediaPlayer::PlayingState;
-        m_videoPlayer->stop();
-        m_videoPlayer->setSource(QUrl());
-        m_videoWindow->hide();
+        const bool playing = m_video->isPlaying();
+        m_video->close();
         if (playing && m_notify)
             notifyLater(Aborted);
     }

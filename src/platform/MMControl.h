@@ -5,9 +5,9 @@
 
 #include <memory>
 
-class QMediaPlayer;
-class QAudioOutput;
-class QVideoWidget;
+class MediaEngines;
+class SoundEngine;
+class VideoEngine;
 
 // The multimedia device control: plays a wave-audio file or a video by commands. Set the
 // file name, then send "Open" and "Play" through Command; "Close" releases the device.
@@ -19,6 +19,8 @@ class QVideoWidget;
 //
 // A file that is missing, is a directory, or cannot be played plays nothing and raises
 // no error; every wait is bounded, so a stalled player never hangs the caller.
+//
+// The device plays through the engines it is given (MediaEngines); without any it opens nothing.
 class MMControl : public QObject
 {
     Q_OBJECT
@@ -40,8 +42,13 @@ public:
         Failure = 8
     };
 
+    // A device playing through the program's standard engines (setStandardEngines).
     explicit MMControl(QObject* parent = nullptr);
+    MMControl(MediaEngines* engines, QObject* parent = nullptr);
     ~MMControl() override;
+
+    // The engines that devices made without any play through; the program sets them at start.
+    static void setStandardEngines(MediaEngines* engines);
 
     bool Notify() const { return m_notify; }
     void setNotify(bool on) { m_notify = on; }
@@ -72,8 +79,6 @@ private:
         Sound,
         Video
     };
-    class SoundThread;
-
     void open();
     void play();
     void close();
@@ -90,9 +95,8 @@ private:
     int m_left = 0;
 
     Device m_open = Device::None;
-    std::unique_ptr<SoundThread> m_sound;
-    // Video plays on this thread: its window is drawn here.
-    QMediaPlayer* m_videoPlayer = nullptr;
-    QAudioOutput* m_videoAudio = nullptr;
-    std::unique_ptr<QVideoWidget> m_videoWindow;
+    MediaEngines* m_engines;
+    std::unique_ptr<SoundEngine> m_sound;
+    // Made at the first video: its window is costly and most devices only play sounds.
+    std::unique_ptr<VideoEngine> m_video;
 };

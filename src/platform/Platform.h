@@ -5,6 +5,7 @@ class CurrentDirectory;
 class Dialogs;
 class HelpViewer;
 class MachineInfo;
+class MediaEngines;
 class OsInfo;
 class ScreenMetrics;
 class SystemClock;
@@ -23,4 +24,5 @@ struct Platform
     OsInfo* os = nullptr;
     Volumes* volumes = nullptr;
     MachineInfo* machine = nullptr;
+    MediaEngines* media = nullptr;
 };

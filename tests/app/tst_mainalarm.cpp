@@ -1,29 +1,29 @@
+#include "Controls.h"
 #include "FakePlatform.h"
 #include "SoundCheck.h"
 
 #include "app/frmTime1.h"
 #include "clock/AlarmFrame.h"
 #include "clock/SecondTicker.h"
-#include "clock/TimeSettingsFrame.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-using SoundCheck::Burst;
-using SoundCheck::SinkRecorder;
 
 // The alarm on the main window, rung by the window's own one-second timer; "now" comes from
-// the clock's test double.
+// the clock's test double and the sound device plays through the engine double.
 class TestMainAlarm : public QObject
 {
     Q_OBJECT
 
 private:
+    // Generous: the window's timer looks at the clock about once a second, on a busy machine later.
+    static constexpr int Patience = 15000;
+
     QTemporaryDir m_dir;
     QString m_tone;
     std::unique_ptr<FakePlatform> m_platform;
@@ -32,10 +32,7 @@ private:
     template <typename T = QWidget>
     T* control(const QString& name)
     {
-        auto* w = m_window->findChild<T*>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
+        return ::control<T>(m_window.get(), name);
     }
     QString clockText() { return control<QLabel>("Label2")->text(); }
     void setAlarmRow(const QString& h, const QString& m, const QString& s)
@@ -44,15 +41,21 @@ private:
         control<QLineEdit>("txtImpostallarme(1)")->setText(m);
         control<QLineEdit>("txtImpostallarme(2)")->setText(s);
     }
+    // Sets the clock and waits until the window has shown that time (its tick has run).
+    bool showTime(const QTime& time)
+    {
+        m_platform->clock.current.setTime(time);
+        const QString text = time.toString("hh:mm:ss");
+        return QTest::qWaitFor([&] { return clockText() == text; }, Patience);
+    }
+    int plays() const { return m_platform->media.count("play"); }
 
 private slots:
     void initTestCase()
     {
-        const QString why = SinkRecorder::unavailable();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+        QVERIFY(m_dir.isValid());
         m_tone = m_dir.filePath("tone.wav");
-        QVERIFY(SoundCheck::writeToneWav(m_tone, 600));
+        QVERIFY(SoundCheck::writeToneWav(m_tone, 200));
     }
 
     void init()
@@ -64,7 +67,7 @@ private slots:
         alarm->prepareDevice();
         alarm->setSoundPath(m_tone);
         m_window->show();
-        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:04:58"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:04:58"), Patience);
     }
 
     void cleanup() { m_window.reset(); }
@@ -72,20 +75,38 @@ private slots:
     void minimisedWindowRingsOnceAtTheAlarmSecond()
     {
         setAlarmRow("7", "5", "0");
-        QCOMPARE(control<TimeSettingsFrame>("Frame4")->alarmTimeText(), QString("7:5:0"));
         control<QRadioButton>("OptAlarm(1)")->click();
         control<QPushButton>("cmdRiduci")->click();
         QVERIFY(m_window->isMinimized());
 
-        SinkRecorder rec(m_dir.filePath("minimised.raw"));
-        QVERIFY(rec.start());
-        m_platform->clock.current.setTime(QTime(7, 5, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:05:00"), 5000);
-        m_platform->clock.current.setTime(QTime(7, 5, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:05:01"), 3000);
-        const QList<Burst> heard = rec.stop();
-        QVERIFY2(heard.size() == 1 && std::abs(heard[0].lengthMs - 600) <= 150,
-                 qPrintable(SoundCheck::describe(heard)));
+        QVERIFY(showTime(QTime(7, 5, 0)));
+        QCOMPARE(plays(), 1);
+        QCOMPARE(m_platform->media.opened(), QStringList{m_tone});
+        QVERIFY(showTime(QTime(7, 5, 1)));
+        QCOMPARE(plays(), 1);
+    }
+
+    // The clock moves by leaps (a machine waking up, a clock set by hand): an alarm up to a
+    // minute behind still rings, once; one further behind does not; a clock set back rings it again.
+    void leapsOfTheClock()
+    {
+        setAlarmRow("7", "5", "0");
+        control<QRadioButton>("OptAlarm(1)")->click();
+        QVERIFY(showTime(QTime(7, 4, 59)));
+        QVERIFY(showTime(QTime(7, 5, 30)));
+        QCOMPARE(plays(), 1);
+        QVERIFY(showTime(QTime(7, 5, 31)));
+        QCOMPARE(plays(), 1);
+
+        QVERIFY(showTime(QTime(7, 4, 0)));
+        QVERIFY(showTime(QTime(7, 4, 59)));
+        QCOMPARE(plays(), 1);
+        QVERIFY(showTime(QTime(7, 5, 0)));
+        QCOMPARE(plays(), 2);
+
+        QVERIFY(showTime(QTime(7, 4, 59)));
+        QVERIFY(showTime(QTime(7, 6, 30)));
+        QCOMPARE(plays(), 2);
     }
 
     void continuousAlarmHoldsTheClockUntilOff()
@@ -97,28 +118,32 @@ private slots:
         QVERIFY(timer1);
 
         // While it rings, the clock moves on but neither the timer nor the display does; "off"
-        // ends it, the display keeps the alarm time until the next tick.
+        // (clicked during the second play) ends it, the display keeps the alarm's previous
+        // second until the next tick.
         QString shownWhileRinging;
         bool timerWhileRinging = true;
-        bool offClicked = false;
-        QTimer::singleShot(2500, this, [&] {
+        m_platform->media.duringPlay = [&] {
+            if (plays() != 2)
+                return;
             shownWhileRinging = clockText();
             timerWhileRinging = timer1->isEnabled();
             m_platform->clock.current.setTime(QTime(7, 5, 3));
-            control<QRadioButton>("OptAlarm(0)")->click();
-            offClicked = true;
-        });
-        SinkRecorder rec(m_dir.filePath("continuous.raw"));
-        QVERIFY(rec.start());
+            auto* off = control<QRadioButton>("OptAlarm(0)");
+            const QPointF at = QRectF(off->rect()).center();
+            for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(off, new QMouseEvent(type, at, off->mapToGlobal(at), Qt::LeftButton,
+                                                                 type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                                  : Qt::NoButton,
+                                                                 Qt::NoModifier));
+        };
         m_platform->clock.current.setTime(QTime(7, 5, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(offClicked, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:05:00"), Patience);
+        QCOMPARE(plays(), 2);
         QCOMPARE(shownWhileRinging, QString("07:04:58"));
         QVERIFY(!timerWhileRinging);
-        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:05:00"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:05:03"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:05:03"), Patience);
         QVERIFY(timer1->isEnabled());
-        const QList<Burst> heard = rec.stop();
-        QVERIFY2(heard.size() >= 2, qPrintable(SoundCheck::describe(heard)));
+        QCOMPARE(plays(), 2);
     }
 };
 

@@ -49,7 +49,6 @@ private slots:
         QCOMPARE(entry.activeField(), 0);
         QCOMPARE(entry.spinnerTop(TimeEntry::NewTime), 60);
         QCOMPARE(entry.spinnerTop(TimeEntry::Alarm), 60);
-        QCOMPARE(entry.alarmTimeText(), QStringLiteral("00:00:00"));
     }
 
     void scripts_data()
@@ -149,7 +148,7 @@ private slots:
         QCOMPARE(fake.dialogs.boxes[0].title, QStringLiteral("Pravento 1.0"));
         QCOMPARE(beepsBeforeBox, 1);
         QCOMPARE(textDuringBox, QStringLiteral("75"));
-        QCOMPARE(entry.alarmTimeText(), QStringLiteral("00:0:00"));
+        QCOMPARE((QStringList{entry.text(3), entry.text(4), entry.text(5)}), (QStringList{"00", "0", "00"}));
     }
 
     void keyFilter_data()

@@ -34,6 +34,13 @@ class TestTimeSettingsFrame : public QObject
         return ::control<T>(m_frame, name);
     }
     QLineEdit* field(const QString& name) { return control<QLineEdit>(name); }
+    // The alarm row's three texts, as the fields hold them.
+    QString alarmTexts()
+    {
+        return QStringList{field("txtImpostallarme(0)")->text(), field("txtImpostallarme(1)")->text(),
+                           field("txtImpostallarme(2)")->text()}
+            .join(':');
+    }
     QToolButton* arrow(const QString& spinner, const char* which)
     {
         return control<TimeSpinner>(spinner)->findChild<QToolButton*>(which);
@@ -110,7 +117,7 @@ private slots:
     void arrowsWithNoActiveFieldLeaveTheFields()
     {
         QTest::mouseClick(arrow("vscImpostallarme", "up"), Qt::LeftButton);
-        QCOMPARE(m_frame->alarmTimeText(), QStringLiteral("00:00:00"));
+        QCOMPARE(alarmTexts(), QStringLiteral("00:00:00"));
         QCOMPARE(control<TimeSpinner>("vscImpostallarme")->value(), 1);
         QVERIFY(m_fake->dialogs.boxes.isEmpty());
     }
@@ -202,20 +209,20 @@ private slots:
         minutes->selectAll();
         QTest::keyClicks(minutes, "5");
 
-        QString duringQuestion;
+        QTime duringQuestion;
         int activeDuringQuestion = -1;
         int beepsBeforeQuestion = -1;
         m_fake->dialogs.onBox = [&](const FakeDialogs::Box&) {
             if (beepsBeforeQuestion >= 0)
                 return;
             beepsBeforeQuestion = m_fake->beeper.count;
-            duringQuestion = m_frame->entry()->newTimeText();
+            duringQuestion = m_frame->entry()->newTime();
             activeDuringQuestion = m_frame->entry()->activeField();
         };
         QTest::mouseClick(control<QPushButton>("cmdCambiaOra"), Qt::LeftButton);
 
         QCOMPARE(beepsBeforeQuestion, 1);
-        QCOMPARE(duringQuestion, QStringLiteral("07:05:00"));
+        QCOMPARE(duringQuestion, QTime(7, 5, 0));
         QCOMPARE(activeDuringQuestion, 0);
         QVERIFY(m_fake->dialogs.boxes.size() >= 1);
         QCOMPARE(m_fake->dialogs.boxes[0].text, Question);
@@ -233,17 +240,18 @@ private slots:
 
     void clockAndAlarmRow()
     {
-        m_frame->showClock(QStringLiteral("13:45:07"));
+        m_frame->showClock(QTime(13, 45, 7));
         QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("13:45:07"));
 
         TimeEntry* entry = m_frame->entry();
         entry->setText(3, "7");
         entry->setText(4, "5");
-        QCOMPARE(m_frame->alarmTimeText(), QStringLiteral("7:5:00"));
+        QCOMPARE(alarmTexts(), QStringLiteral("7:5:00"));
+        QCOMPARE(m_frame->alarmTime(), QTime(7, 5, 0));
         for (int n = 0; n < 4; ++n)
             QTest::mouseClick(arrow("vscImpostallarme", "up"), Qt::LeftButton); // spinner at 4, fields untouched
         m_frame->resetAlarmFields();
-        QCOMPARE(m_frame->alarmTimeText(), QStringLiteral("00:00:00"));
+        QCOMPARE(alarmTexts(), QStringLiteral("00:00:00"));
         QCOMPARE(field("txtImpostallarme(0)")->text(), QStringLiteral("00"));
         QCOMPARE(control<TimeSpinner>("vscImpostallarme")->value(), 0); // each field's Change ran
     }

@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMachineInfo.h"
+#include "FakeMedia.h"
 #include "FakeVolumes.h"
 
 #include "platform/Platform.h"
@@ -20,6 +21,7 @@ struct FakePlatform
     FakeOsInfo os;
     FakeVolumes volumes;
     FakeMachineInfo machine;
+    FakeMedia media;
 
     Platform context()
     {
@@ -33,6 +35,7 @@ struct FakePlatform
         p.os = &os;
         p.volumes = &volumes;
         p.machine = &machine;
+        p.media = &media;
         return p;
     }
 };

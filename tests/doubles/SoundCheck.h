@@ -114,19 +114,6 @@ inline QByteArray noise(int size, quint32 seed)
     return bytes;
 }
 
-// Data rows (QString name, QByteArray content) of sound files that cannot be played, made
-// with makeFile; `wave` is the content of a good wave file.
-inline void addUnplayableRows(const QByteArray& wave)
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");
-    QTest::newRow("missing") << "missing.wav" << QByteArray();
-    QTest::newRow("empty") << "empty.wav" << QByteArray("");
-    QTest::newRow("a folder") << "folder.wav" << QByteArray("<dir>");
-    QTest::newRow("random bytes") << "noise.wav" << noise(20000, 7);
-    QTest::newRow("truncated in the header") << "cut.wav" << wave.left(30);
-}
-
 // Creates `path` with `content`: nothing for a null content, a folder for "<dir>".
 inline bool makeFile(const QString& path, const QByteArray& content)
 {

@@ -1,262 +1,202 @@
+#include "FakeMedia.h"
 #include "SoundCheck.h"
 
 #include "platform/MMControl.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 
-using SoundCheck::Burst;
-using SoundCheck::SinkRecorder;
-
-// The device plays for real into the test sound server; each test records the sink and
-// looks at the bursts of sound.
+// The multimedia device's own rules, played through the engine doubles: what it opens, how
+// Wait and Notify end a play, what Close does.
 class TestMMControl : public QObject
 {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-    QString m_noServer;
+    QString m_wave;
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    QString tone(int ms)
-    {
-        const QString file = path(QStringLiteral("tone%1.wav").arg(ms));
-        if (!QFile::exists(file))
-            SoundCheck::writeToneWav(file, ms);
-        return file;
-    }
     static void send(MMControl& mci, const QString& fileName, const QStringList& commands)
     {
         mci.setFileName(fileName);
         for (const QString& c : commands)
             mci.setCommand(c);
     }
-    static bool near(int ms, int expected) { return std::abs(ms - expected) <= 150; }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_noServer = SinkRecorder::unavailable();
+        m_wave = path("tone.wav");
+        QVERIFY(SoundCheck::writeToneWav(m_wave, 100));
     }
 
-    void init()
+    void opensOnlyWhatItCanPlay_data()
     {
-        if (!m_noServer.isEmpty())
-            QSKIP(qPrintable(m_noServer));
-    }
-
-    void waitingPlayHoldsTheThreadUntilTheSoundHasEnded()
-    {
-        SinkRecorder rec(path("wait.raw"));
-        QVERIFY(rec.start());
-        MMControl mci;
-        mci.setNotify(false);
-        mci.setWait(true);
-        mci.setShareable(false);
-        mci.setDeviceType("WaveAudio");
-        QSignalSpy done(&mci, &MMControl::done);
-        send(mci, tone(800), {"Open"});
-
-        // Neither a timer nor a posted call may run while the sound plays.
-        bool timerRan = false;
-        bool postedRan = false;
-        QTimer::singleShot(0, this, [&] { timerRan = true; });
-        QMetaObject::invokeMethod(this, [&] { postedRan = true; }, Qt::QueuedConnection);
-        mci.setCommand("Play");
-        const int returnedAt = rec.elapsedMs();
-        QVERIFY2(!timerRan && !postedRan, "an event was handled while the sound played");
-        QTRY_VERIFY(timerRan && postedRan);
-
-        const QList<Burst> bursts = rec.stop();
-        QVERIFY2(bursts.size() == 1 && near(bursts[0].lengthMs, 800), qPrintable(SoundCheck::describe(bursts)));
-        QVERIFY2(bursts[0].endMs() <= returnedAt + 100,
-                 qPrintable(QString("play returned at %1 ms, before the sound ended: %2")
-                                .arg(returnedAt)
-                                .arg(SoundCheck::describe(bursts))));
-        mci.setCommand("Close");
-        QCoreApplication::processEvents();
-        QCOMPARE(done.count(), 0); // Notify off
-    }
-
-    void playWithoutWaitReturnsAtOnceAndNotifiesTheEnd()
-    {
-        SinkRecorder rec(path("nowait.raw"));
-        QVERIFY(rec.start());
-        MMControl mci;
-        QSignalSpy done(&mci, &MMControl::done);
-        int doneAt = -1;
-        connect(&mci, &MMControl::done, this, [&] { doneAt = rec.elapsedMs(); });
-        // The device type follows the extension; command words in any case.
-        send(mci, tone(800), {"open", "PLAY"});
-        int doneWhenTimerRan = -1;
-        QTimer::singleShot(0, this, [&] { doneWhenTimerRan = int(done.count()); });
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
-        QCOMPARE(doneWhenTimerRan, 0); // events went on during the play
-        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Successful));
-
-        mci.setCommand("close"); // closing after the end raises nothing
-        QTest::qWait(50);
-        QCOMPARE(done.count(), 1);
-        const QList<Burst> bursts = rec.stop();
-        QVERIFY2(bursts.size() == 1 && near(bursts[0].lengthMs, 800), qPrintable(SoundCheck::describe(bursts)));
-        QVERIFY2(doneAt >= bursts[0].endMs() - 100, qPrintable(QString("done at %1 ms").arg(doneAt)));
-    }
-
-    void closeStopsAPlayingSound()
-    {
-        SinkRecorder rec(path("close.raw"));
-        QVERIFY(rec.start());
-        MMControl mci;
-        QSignalSpy done(&mci, &MMControl::done);
-        send(mci, tone(3000), {"Open", "Play"});
-        QTest::qWait(600);
-        mci.setCommand("close");
-        QTRY_COMPARE(done.count(), 1);
-        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Aborted));
-        QTest::qWait(300);
-        const QList<Burst> bursts = rec.stop();
-        QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs < 1500, qPrintable(SoundCheck::describe(bursts)));
-    }
-
-    void videoPlaysInAWindowOfItsOwn()
-    {
-        const QString avi = path("clip.avi");
-        QVERIFY(SoundCheck::writeToneAvi(avi, 1500));
-        SinkRecorder rec(path("video.raw"));
-        QVERIFY(rec.start());
-        MMControl mci;
-        QSignalSpy done(&mci, &MMControl::done);
-        const auto videoWindow = [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->inherits("QVideoWidget"))
-                    return w;
-            return static_cast<QWidget*>(nullptr);
-        };
-        send(mci, avi, {"Open", "Play"});
-        QVERIFY(videoWindow() && videoWindow()->isVisible());
-        // Pictures reach the window while it plays.
-        QTRY_VERIFY(qobject_cast<QVideoWidget*>(videoWindow())->videoSink()->videoFrame().isValid());
-        QCOMPARE(qobject_cast<QVideoWidget*>(videoWindow())->videoSink()->videoSize(), QSize(32, 24));
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
-        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Successful));
-        QVERIFY(!videoWindow()->isVisible());
-        mci.setCommand("Close");
-        const QList<Burst> bursts = rec.stop();
-        QVERIFY2(bursts.size() == 1 && near(bursts[0].lengthMs, 1500), qPrintable(SoundCheck::describe(bursts)));
-    }
-
-    // Wave files laid out in other ways than the tone files: other sample sizes, channels and
-    // rates, a chunk before the samples, and a data chunk cut short by the end of the file.
-    void pcmLayoutsPlayForTheirLength_data()
-    {
-        QTest::addColumn<int>("rate");
-        QTest::addColumn<int>("channels");
-        QTest::addColumn<int>("bits");
-        QTest::addColumn<QByteArray>("extraChunk");
-        QTest::addColumn<int>("claimedMs");
-        QTest::addColumn<int>("heldMs");
-        QTest::newRow("8-bit stereo, 11025 Hz") << 11025 << 2 << 8 << QByteArray() << 600 << 600;
-        QTest::newRow("16-bit stereo, 44100 Hz, odd chunk first")
-            << 44100 << 2 << 16 << QByteArray("LIST\x03\0\0\0abc\0", 12) << 600 << 600;
-        QTest::newRow("data chunk cut short") << 22050 << 1 << 16 << QByteArray() << 1500 << 500;
-    }
-    void pcmLayoutsPlayForTheirLength()
-    {
-        QFETCH(int, rate);
-        QFETCH(int, channels);
-        QFETCH(int, bits);
-        QFETCH(QByteArray, extraChunk);
-        QFETCH(int, claimedMs);
-        QFETCH(int, heldMs);
-        const int frameBytes = channels * bits / 8;
-        QByteArray samples;
-        for (qint64 i = 0; i < qint64(rate) * heldMs / 1000; ++i) {
-            const double v = 0.5 * std::sin(2 * M_PI * 440.0 * double(i) / rate);
-            for (int c = 0; c < channels; ++c) {
-                if (bits == 8) {
-                    samples.append(char(quint8(128 + std::lround(127 * v))));
-                } else {
-                    const auto s = qint16(std::lround(32767 * v));
-                    samples.append(char(s & 0xFF)).append(char((s >> 8) & 0xFF));
-                }
-            }
-        }
-        const auto le = [](quint32 v, int bytes) {
-            QByteArray b;
-            for (int i = 0; i < bytes; ++i)
-                b.append(char((v >> (8 * i)) & 0xFF));
-            return b;
-        };
-        const QByteArray fmt = QByteArray("fmt ") + le(16, 4) + le(1, 2) + le(channels, 2) + le(rate, 4)
-            + le(rate * frameBytes, 4) + le(frameBytes, 2) + le(bits, 2);
-        const quint32 claimed = quint32(qint64(rate) * claimedMs / 1000 * frameBytes);
-        const QByteArray body = QByteArray("WAVE") + fmt + extraChunk + "data" + le(claimed, 4) + samples;
-        const QString file = path(QString(QTest::currentDataTag()).replace(' ', '_') + ".wav");
-        QVERIFY(SoundCheck::makeFile(file, QByteArray("RIFF") + le(quint32(4 + fmt.size() + extraChunk.size() + 8 + claimed), 4) + body));
-
-        SinkRecorder rec(path("layout.raw"));
-        QVERIFY(rec.start());
-        MMControl mci;
-        mci.setWait(true);
-        mci.setNotify(false);
-        send(mci, file, {"Open", "Play", "Close"});
-        const QList<Burst> bursts = rec.stop();
-        QVERIFY2(bursts.size() == 1 && near(bursts[0].lengthMs, heldMs), qPrintable(SoundCheck::describe(bursts)));
-    }
-
-    void unplayableFilesPlayNothing_data()
-    {
-        QFile f(tone(500));
+        QFile f(m_wave);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray wave = f.readAll();
-        SoundCheck::addUnplayableRows(wave);
-        QTest::newRow("wave header, damaged body") << "damaged.wav" << wave.left(12) + SoundCheck::noise(20000, 7);
-        QTest::newRow("no known device for the name") << "tone.xyz" << wave;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("deviceType");
+        QTest::addColumn<QString>("opened"); // the engine's call, or empty for none
+        QTest::newRow("wave file") << "a.wav" << wave << "" << "open";
+        QTest::newRow("wave file, suffix in capitals") << "b.WAV" << wave << "" << "open";
+        QTest::newRow("wave device named, any suffix") << "c.xyz" << wave << "WaveAudio" << "open";
+        QTest::newRow("no device for the suffix") << "d.xyz" << wave << "" << "";
+        QTest::newRow("unknown device type") << "e.wav" << wave << "CDAudio" << "";
+        QTest::newRow("missing") << "f.wav" << QByteArray() << "" << "";
+        QTest::newRow("empty") << "g.wav" << QByteArray("") << "" << "";
+        QTest::newRow("a folder") << "h.wav" << QByteArray("<dir>") << "" << "";
+        QTest::newRow("not a wave file") << "i.wav" << SoundCheck::noise(2000, 7) << "" << "";
+        QTest::newRow("video by suffix") << "j.avi" << QByteArray("RIFF....AVI ") << "" << "video open";
+        QTest::newRow("video device named") << "k.wav" << wave << "avivideo" << "video open";
     }
-    void unplayableFilesPlayNothing()
+    void opensOnlyWhatItCanPlay()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
-        const QString file = path(QString(QTest::currentDataTag()).replace(' ', '_') + "_" + name);
+        QFETCH(QString, deviceType);
+        QFETCH(QString, opened);
+        const QString file = path(name);
         QVERIFY(SoundCheck::makeFile(file, content));
+        FakeMedia media;
+        MMControl mci(&media);
+        mci.setDeviceType(deviceType);
+        send(mci, file, {"Open"});
+        QCOMPARE(media.opened().size(), opened.isEmpty() ? 0 : 1);
+        if (!opened.isEmpty()) {
+            QCOMPARE(media.calls.last().command, opened);
+            QCOMPARE(media.calls.last().path, file);
+        }
+    }
 
-        SinkRecorder rec(path("bad.raw"));
-        QVERIFY(rec.start());
-        MMControl mci;
+    void waitingPlayReturnsTheEnginesEnd_data()
+    {
+        QTest::addColumn<bool>("notify");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("silent") << false << int(MMControl::Successful);
+        QTest::newRow("notified after the play") << true << int(MMControl::Successful);
+        QTest::newRow("failure notified") << true << int(MMControl::Failure);
+    }
+    void waitingPlayReturnsTheEnginesEnd()
+    {
+        QFETCH(bool, notify);
+        QFETCH(int, outcome);
+        FakeMedia media;
+        media.playOutcome = outcome;
+        MMControl mci(&media);
+        mci.setWait(true);
+        mci.setNotify(notify);
         QSignalSpy done(&mci, &MMControl::done);
-        mci.setCommand("Close"); // a device that was never opened: nothing happens
+        bool playedToTheEnd = false;
+        media.duringPlay = [&] { playedToTheEnd = true; };
+        send(mci, m_wave, {"Open", "Play"});
+        QVERIFY(playedToTheEnd);
+        QVERIFY(media.calls.at(0).wait && media.calls.at(1).wait);
+        QCOMPARE(done.count(), 0); // never during the command itself
         QCoreApplication::processEvents();
-        QCOMPARE(done.count(), 0);
+        QCOMPARE(done.count(), notify ? 1 : 0);
+        if (notify)
+            QCOMPARE(done.at(0).at(0).toInt(), outcome);
+    }
 
-        // Waiting: the play comes back without sound.
-        mci.setWait(true);
+    void playWithoutWaitNotifiesItsEnd()
+    {
+        FakeMedia media;
+        MMControl mci(&media);
+        QSignalSpy done(&mci, &MMControl::done);
+        // Command words in any case; an unknown word does nothing.
+        send(mci, m_wave, {"open", "rewind", "PLAY"});
+        QCOMPARE(mci.Command(), QString("PLAY"));
+        QVERIFY(media.playing());
+        QVERIFY(!media.calls.last().wait);
+        media.endPlay(MMControl::Successful);
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Successful));
+        mci.setCommand("close"); // closing after the end raises nothing
+        QCoreApplication::processEvents();
+        QCOMPARE(done.count(), 1);
+
         mci.setNotify(false);
-        send(mci, file, {"Close", "Open", "Play"});
-        // Not waiting: the end is reported as a failure, and the program goes on.
-        mci.setWait(false);
-        mci.setNotify(true);
-        send(mci, file, {"Close", "Open", "Play"});
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 15000);
-        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Failure));
-        const int silentUntil = rec.elapsedMs();
+        send(mci, m_wave, {"Open", "Play"});
+        media.endPlay(MMControl::Successful);
+        QCoreApplication::processEvents();
+        QCOMPARE(done.count(), 1);
+    }
 
-        // The same device plays a good file afterwards.
+    void closeAbortsAPlayUnderWay()
+    {
+        FakeMedia media;
+        MMControl mci(&media);
+        QSignalSpy done(&mci, &MMControl::done);
+        mci.setCommand("Close"); // never opened: nothing happens
+        QCOMPARE(media.count("close"), 0);
+        send(mci, m_wave, {"Open", "Play", "Close"});
+        QVERIFY(!media.playing());
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Aborted));
+    }
+
+    void playWithNothingOpenFails()
+    {
+        FakeMedia media;
+        MMControl mci(&media);
+        QSignalSpy done(&mci, &MMControl::done);
+        send(mci, path("missing.wav"), {"Open", "Play"});
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Failure));
+        QCOMPARE(media.count("play"), 0);
+    }
+
+    void videoEndsWithItsPlayer()
+    {
+        const QString avi = path("clip.avi");
+        QVERIFY(SoundCheck::makeFile(avi, "RIFF....AVI "));
+        FakeMedia media;
+        MMControl mci(&media);
+        QSignalSpy done(&mci, &MMControl::done);
+        send(mci, avi, {"Open", "Play"});
+        QCOMPARE(media.videoTitle, QString("clip.avi"));
+        QVERIFY(media.video->isPlaying());
+        media.video->report(MMControl::Successful);
+        QVERIFY(!media.video->isPlaying());
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Successful));
+
+        // Played again and closed while playing.
+        mci.setCommand("Play");
+        mci.setCommand("Close");
+        QCOMPARE(media.calls.last().command, QString("video close"));
+        QTRY_COMPARE(done.count(), 2);
+        QCOMPARE(done.at(1).at(0).toInt(), int(MMControl::Aborted));
+
+        // Waiting: the play returns when the player reports the end.
         mci.setWait(true);
-        send(mci, tone(500), {"Close", "Open", "Play"});
-        const QList<Burst> bursts = rec.stop();
-        QVERIFY2(bursts.size() == 1 && bursts[0].startMs >= silentUntil - 50 && near(bursts[0].lengthMs, 500),
-                 qPrintable(QString("silent until %1 ms: %2").arg(silentUntil).arg(SoundCheck::describe(bursts))));
+        mci.setCommand("Open");
+        QTimer::singleShot(0, &mci, [&] { media.video->report(MMControl::Successful); });
+        mci.setCommand("Play");
+        QVERIFY(!media.video->isPlaying());
+    }
+
+    void standardEngines()
+    {
+        MMControl none;
+        send(none, m_wave, {"Open", "Play"}); // no engines: nothing to play with
+        FakeMedia media;
+        MMControl::setStandardEngines(&media);
+        {
+            MMControl mci;
+            send(mci, m_wave, {"Open"});
+        }
+        MMControl::setStandardEngines(nullptr);
+        QCOMPARE(media.opened(), QStringList{m_wave});
     }
 };
 
-QTEST_MAIN(TestMMControl)
+QTEST_GUILESS_MAIN(TestMMControl)
 #include "tst_mmcontrol.moc"

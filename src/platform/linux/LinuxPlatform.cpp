@@ -9,6 +9,8 @@
 #include "platform/linux/LinuxScreenMetrics.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/LinuxVolumes.h"
+#include "platform/linux/QtMediaEngines.h"
+#include "platform/MMControl.h"
 
 struct LinuxPlatform::Backends
 {
@@ -21,6 +23,7 @@ struct LinuxPlatform::Backends
     LinuxOsInfo os;
     LinuxVolumes volumes;
     LinuxMachineInfo machine;
+    QtMediaEngines media;
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -35,6 +38,11 @@ LinuxPlatform::LinuxPlatform()
     m_context.os = &m_backends->os;
     m_context.volumes = &m_backends->volumes;
     m_context.machine = &m_backends->machine;
+    m_context.media = &m_backends->media;
+    MMControl::setStandardEngines(&m_backends->media);
 }
 
-LinuxPlatform::~LinuxPlatform() = default;
+LinuxPlatform::~LinuxPlatform()
+{
+    MMControl::setStandardEngines(nullptr);
+}
