@@ -31,6 +31,9 @@ struct OpenFileRequest
     QString initialName; // file name proposed (may be a full path)
     QString initialDir;  // folder to start in; empty: the current directory
     int flags = 0;
+    // The program's own file dialogs (the address book's exchange files) leave the process's
+    // current directory where it was; the classic ones move it to the chosen file's folder.
+    bool keepCurrentDirectory = false;
 };
 
 struct OpenFileResult
@@ -62,4 +65,7 @@ public:
     // Asks for one line of text; returns false when the user cancelled.
     virtual bool inputBox(QWidget* parent, const QString& prompt, const QString& title, QString& text) = 0;
     virtual OpenFileResult openFile(QWidget* parent, const OpenFileRequest& request) = 0;
+    // Asks where to save a file: the filter's first pattern gives a name without an extension
+    // its extension, and replacing an existing file is confirmed in the dialog.
+    virtual OpenFileResult saveFile(QWidget* parent, const OpenFileRequest& request) = 0;
 };

@@ -27,6 +27,8 @@ public:
     QList<QString> inputAnswers; // taken in order; when empty, the input box is cancelled
     QList<OpenFileRequest> fileRequests;
     QList<OpenFileResult> fileAnswers; // taken in order; when empty, the dialog is cancelled
+    QList<OpenFileRequest> saveRequests;
+    QList<OpenFileResult> saveAnswers; // taken in order; when empty, the dialog is cancelled
     // Runs while a box is "open", for tests that act during a modal box.
     std::function<void(const Box&)> onBox;
 
@@ -58,5 +60,13 @@ public:
         if (fileAnswers.isEmpty())
             return {true, {}};
         return fileAnswers.takeFirst();
+    }
+
+    OpenFileResult saveFile(QWidget*, const OpenFileRequest& request) override
+    {
+        saveRequests.append(request);
+        if (saveAnswers.isEmpty())
+            return {true, {}};
+        return saveAnswers.takeFirst();
     }
 };

@@ -94,7 +94,8 @@ OpenFileResult LinuxDialogs::openFile(QWidget* parent, const OpenFileRequest& re
     if (path.isEmpty())
         return {true, {}};
     // A file dialog moves the process into the chosen file's folder.
-    QDir::setCurrent(QFileInfo(path).absolutePath());
+    if (!request.keepCurrentDirectory)
+        QDir::setCurrent(QFileInfo(path).absolutePath());
     const QString absolute = QFileInfo(path).absoluteFilePath();
     return {false, absolute, nativePathOf(absolute)};
 }
@@ -130,4 +131,23 @@ QByteArray LinuxDialogs::nativePathOf(const QString& path)
         resolved = candidate;
     }
     return resolved;
+}
+
+OpenFileResult LinuxDialogs::saveFile(QWidget* parent, const OpenFileRequest& request)
+{
+    QString start = request.initialDir.isEmpty() ? QDir::currentPath() : request.initialDir;
+    QFileDialog dialog(parent, request.title, start, toQtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString firstPattern = request.filter.section(QLatin1Char('|'), 1, 1).section(QLatin1Char(';'), 0, 0);
+    if (firstPattern.startsWith(QLatin1String("*.")) && firstPattern.indexOf(QLatin1Char('*'), 2) < 0)
+        dialog.setDefaultSuffix(firstPattern.mid(2));
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {true, {}};
+    const QString path = dialog.selectedFiles().first();
+    if (!request.keepCurrentDirectory)
+        QDir::setCurrent(QFileInfo(path).absolutePath());
+    return {false, QFileInfo(path).absoluteFilePath()};
 }

@@ -9,6 +9,7 @@ public:
     int messageBox(QWidget* parent, const QString& text, int style, const QString& title) override;
     bool inputBox(QWidget* parent, const QString& prompt, const QString& title, QString& text) override;
     OpenFileResult openFile(QWidget* parent, const OpenFileRequest& request) override;
+    OpenFileResult saveFile(QWidget* parent, const OpenFileRequest& request) override;
 
     // "Desc|*.a;*.b|Desc2|*.c" to Qt's "Desc (*.a *.b);;Desc2 (*.c)".
     static QString toQtFilter(const QString& filter);
