@@ -39,6 +39,7 @@ public:
         return true;
     }
     OpenFileResult openFile(QWidget*, const OpenFileRequest&) override { return {}; }
+    OpenFileResult saveFile(QWidget*, const OpenFileRequest&) override { return {true, {}}; }
 };
 
 int make(long count, const QString& file)

@@ -17,6 +17,8 @@
 #include "ui/QtTranslations.h"
 #include "ui/Twips.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -113,8 +115,13 @@ int main(int argc, char* argv[])
     }
     {
         frmView view(context, &window);
-        view.setText(QStringLiteral("Caro Marco,\r\nti scrivo per ricordarti la cena di sabato alle otto.\r\n"
-                                    "Porta il vino, al resto pensiamo noi.\r\n\r\nA presto,\r\nGiulia\r\n"));
+        QTemporaryDir folder;
+        QFile letter(folder.filePath(QStringLiteral("lettera.txt")));
+        if (letter.open(QIODevice::WriteOnly))
+            letter.write("Caro Marco,\r\nti scrivo per ricordarti la cena di sabato alle otto.\r\n"
+                         "Porta il vino, al resto pensiamo noi.\r\n\r\nA presto,\r\nGiulia\r\n");
+        letter.close();
+        view.open(QFile::encodeName(letter.fileName()));
         view.show();
         save(&view, QStringLiteral("visualizza"));
     }

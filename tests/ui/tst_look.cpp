@@ -12,6 +12,8 @@
 #include "ui/QtTranslations.h"
 #include "ui/Twips.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
@@ -46,7 +48,12 @@ void addWindows(bool withViewer = true)
     if (withViewer)
         QTest::newRow("frmView") << WindowFactory([](const Platform& p) -> QWidget* {
         auto* view = new frmView(p, nullptr);
-        view->setText(QStringLiteral("riga uno\r\nriga due\r\n"));
+        static QTemporaryDir folder;
+        QFile text(folder.filePath(QStringLiteral("vista.txt")));
+        if (text.open(QIODevice::WriteOnly))
+            text.write("riga uno\r\nriga due\r\n");
+        text.close();
+        view->open(QFile::encodeName(text.fileName()));
         return view;
     });
     QTest::newRow("SystemInfoWindow") << WindowFactory([](const Platform& p) -> QWidget* {
