@@ -106,7 +106,9 @@ if [[ -x $viewer ]]; then
         cat "$file" >> "$work/vista.txt"
     done
     truncate -s $((viewer_mib * 1024 * 1024)) "$work/vista.txt"
+    set +o pipefail # head cuts the pipe short on purpose
     tr -d '\n' < "$file" | head -c $((60 * 1000 * 1000)) > "$work/riga.txt"
+    set -o pipefail
     rm -f "$file"
     for f in vista.txt riga.txt; do
         printf 'viewer, %s (%d MiB):\n' "$f" $(( $(stat -c %s "$work/$f") / 1024 / 1024 ))
