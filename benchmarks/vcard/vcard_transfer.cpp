@@ -1,0 +1,109 @@
+// One step of the vCard transfer a run, so that each step's time and peak memory are its own:
+//   bench_vcard_transfer make N file.vcf        writes N varied cards
+//   bench_vcard_transfer import file.vcf a.mdb  creates the archive a.mdb and imports the file
+//   bench_vcard_transfer export a.mdb file.vcf  exports every card of a.mdb
+// Prints the seconds the step itself took (opening and creating the archive left out).
+
+#include "addressbook/ArchiveSchema.h"
+#include "addressbook/DatabaseCardArchive.h"
+#include "addressbook/VCardTransfer.h"
+#include "addressbook/VCardWriter.h"
+#include "platform/DbEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+const char* const Surnames[] = {"Rossi", "Bianchi", "D'Alò", "Esposito", "Romano", "Colombo", "Ricci", "Marino"};
+const char* const Names[] = {"Mario", "Niccolò", "Giulia", "Zoë", "Francesca", "Luca", "Anna Maria", "Pietro"};
+const char* const Towns[] = {"Milano", "Città di Castello", "Forlì", "Torino", "Napoli", "Cantù", "Bari"};
+
+int make(qint64 count, const QString& path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return 1;
+    for (qint64 i = 0; i < count; ++i) {
+        AddressCard c;
+        c[CardField::Cognome] = QString::fromUtf8(Surnames[i % 8]) + QString::number(i);
+        c[CardField::Nome] = QString::fromUtf8(Names[(i / 8) % 8]);
+        if (i % 3 == 0)
+            c[CardField::Societa] = QStringLiteral("Ditta %1, S.r.l.").arg(i % 977);
+        c[CardField::Indirizzo] = QStringLiteral("Via Garibaldi %1").arg(i % 200);
+        c[CardField::CodPostale] = QStringLiteral("%1").arg(10000 + i % 89999);
+        c[CardField::Citta] = QString::fromUtf8(Towns[i % 7]);
+        c[CardField::Nazione] = QStringLiteral("Italia");
+        c[CardField::Telefono] = QStringLiteral("02/%1").arg(1000000 + i);
+        if (i % 4 == 0)
+            c[CardField::Fax] = QStringLiteral("02/%1").arg(2000000 + i);
+        c[CardField::EMail] = QStringLiteral("persona%1@example.it").arg(i);
+        if (i % 2 == 0)
+            c[CardField::Commenti] = QStringLiteral("Cliente dal %1; paga a 30 giorni.\nChiamare dopo le 15, "
+                                                    "non il lunedì.")
+                                         .arg(1990 + i % 30);
+        if (out.write(VCardWriter::card(c)) < 0)
+            return 1;
+    }
+    return 0;
+}
+
+std::unique_ptr<Database> open(const QString& path, bool create)
+{
+    if (create) {
+        std::unique_ptr<Database> made = DBEngine::CreateDatabase(path, DBEngine::GeneralLocale);
+        if (!made)
+            return nullptr;
+        made->TableDefs.Append(ArchiveSchema::nomi());
+        made->Close();
+    }
+    return DBEngine::OpenDatabase(path, true, false);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: %s make N file.vcf | import file.vcf a.mdb | export a.mdb file.vcf\n", argv[0]);
+        return 2;
+    }
+    if (args[1] == "make")
+        return make(args[2].toLongLong(), args[3]);
+
+    const bool importing = args[1] == "import";
+    try {
+        std::unique_ptr<Database> db = open(importing ? args[3] : args[2], importing);
+        if (!db)
+            return 1;
+        DatabaseCardArchive archive([&] { return db.get(); });
+        QElapsedTimer timer;
+        if (importing) {
+            QFile in(args[2]);
+            if (!in.open(QIODevice::ReadOnly))
+                return 1;
+            timer.start();
+            const VCardTransfer::ImportResult r = VCardTransfer::importCards(in, in.size(), archive);
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            if (r.outcome != VCardTransfer::ImportResult::Done)
+                return 1;
+            std::printf("%.3f %d\n", seconds, r.imported);
+        } else {
+            timer.start();
+            const VCardTransfer::ExportResult r = VCardTransfer::exportCards(archive, args[3]);
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            if (r.outcome != VCardTransfer::ExportResult::Done)
+                return 1;
+            std::printf("%.3f %d\n", seconds, r.written);
+        }
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
