@@ -2,7 +2,9 @@
 
 #include "addressbook/ArchiveSchema.h"
 #include "addressbook/DataControl.h"
+#include "addressbook/DatabaseCardArchive.h"
 #include "addressbook/Telephone.h"
+#include "addressbook/VCardMenu.h"
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"
 #include "platform/Modem.h"
@@ -144,7 +146,31 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
         message(QStringLiteral("Impossibile registrare le modifiche della scheda !\n%1").arg(why), MsgStyle::Critical,
                 Texts::ProductTitle);
     });
+
+    // Right-click on the frame, outside the boxes: cards in from and out to vCard files.
+    m_cards = std::make_unique<DatabaseCardArchive>([this]() -> ::Database* {
+        // Not while a new card or typed text waits to be saved: showing the imported cards
+        // would drop it.
+        const ::Recordset* records = m_data->Recordset();
+        if (!records || records->isAdding() || m_data->isDirty())
+            return nullptr;
+        return m_data->Database();
+    });
+    auto* vcard = new VCardMenu(this, m_platform, *m_cards);
+    connect(vcard, &VCardMenu::cardsImported, this, [this] {
+        // The order in use stays; its first card is shown, as after "Ordina".
+        try {
+            m_data->Refresh();
+        } catch (const DbError&) {
+            beep();
+            message(QStringLiteral("Nessun record corrente!"), MsgStyle::Critical, Texts::ProductTitle);
+            return;
+        }
+        setCardButtons(true, false, true);
+    });
 }
+
+AddressBookFrame::~AddressBookFrame() = default;
 
 // --- helpers ------------------------------------------------------------------------------------
 

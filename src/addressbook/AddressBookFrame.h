@@ -4,7 +4,10 @@
 
 #include <QGroupBox>
 
+#include <memory>
+
 class DataControl;
+class DatabaseCardArchive;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,6 +22,7 @@ class AddressBookFrame : public QGroupBox
 
 public:
     AddressBookFrame(const Platform& platform, QWidget* parent = nullptr);
+    ~AddressBookFrame() override;
 
     // Asks for a text and goes to the first card, in the current order, at or after it in
     // the field the order list shows.
@@ -55,5 +59,6 @@ private:
     QPushButton* m_salva = nullptr;
     QPushButton* m_cancella = nullptr;
     DataControl* m_data = nullptr;
+    std::unique_ptr<DatabaseCardArchive> m_cards; // the archive as cards, for the vCard menu
     bool m_dialling = false;
 };
