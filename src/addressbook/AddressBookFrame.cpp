@@ -432,9 +432,11 @@ void AddressBookFrame::cmdCancellaScheda_Click()
     try {
         m_data->Delete();
         m_data->Refresh();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         beep();
-        message(NoCurrentRecord, MsgStyle::Critical, Texts::ProductTitle);
+        message(e.number() == DbErrorNumber::ReadOnly ? QStringLiteral("Impossibile eliminare la scheda !\n") + e.text()
+                                                      : NoCurrentRecord,
+                MsgStyle::Critical, Texts::ProductTitle);
         return;
     }
     m_nuova->setEnabled(true);

@@ -1,5 +1,7 @@
 #include "cipher/EncodedFile.h"
 
+#include "cipher/RegularFile.h"
+
 #include "cipher/SafeRewrite.h"
 #include "cipher/TextCipher.h"
 
@@ -32,8 +34,7 @@ Outcome failure(const QString& what, const QByteArray& path, const QString& reas
     return {false, QStringLiteral("%1 %2: %3.").arg(what, quoted(path), reason) + Unchanged};
 }
 
-// A read-only descriptor of a regular file; opening without blocking keeps a FIFO from
-// holding the program, and fstat on the open descriptor rules out a swap after a check.
+// A read-only descriptor of a regular file (see openRegularFile).
 class Source
 {
 public:
@@ -44,19 +45,7 @@ public:
     }
 
     // 0 on success, else an errno value; -1 when the path is not a regular file.
-    int open(const QByteArray& path)
-    {
-        m_fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (m_fd < 0)
-            return errno;
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0)
-            return errno;
-        if (!S_ISREG(st.st_mode))
-            return -1;
-        m_size = st.st_size;
-        return 0;
-    }
+    int open(const QByteArray& path) { return openRegularFile(path, m_fd, m_size); }
 
     int fd() const { return m_fd; }
     qint64 size() const { return m_size; }

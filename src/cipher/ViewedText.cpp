@@ -1,5 +1,7 @@
 #include "cipher/ViewedText.h"
 
+#include "cipher/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -82,16 +84,7 @@ ViewedText::~ViewedText()
 
 int ViewedText::open(const QByteArray& path)
 {
-    m_fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (m_fd < 0)
-        return errno;
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))
-        return -1;
-    m_size = st.st_size;
-    return 0;
+    return openRegularFile(path, m_fd, m_size);
 }
 
 QByteArray ViewedText::read(qint64 from, qint64 to) const

@@ -331,7 +331,16 @@ void Database::Close()
 void Database::fail(const QString& what, const QSqlError& error) const
 {
     Q_UNUSED(what);
-    throw DbError(numberFor(error), error.text());
+    int number = numberFor(error);
+    // A write that cannot make its journal beside a file that is still there meets a folder
+    // that cannot be written.
+    if (number == DbErrorNumber::FileNotFound && QFileInfo::exists(m_path))
+        number = DbErrorNumber::ReadOnly;
+    if (number == DbErrorNumber::ReadOnly)
+        throw DbError(number, QStringLiteral("Il file %1 o la sua cartella sono in sola lettura: "
+                                             "le modifiche non si possono registrare.")
+                                  .arg(QFileInfo(m_path).fileName()));
+    throw DbError(number, error.text());
 }
 
 void Database::checkFile() const
@@ -669,7 +678,7 @@ QVariant Recordset::value(int field) const
 void Recordset::AddNew()
 {
     requireOpen();
-    m_keyBeforeAdd = hasCurrent() ? m_keys[m_position] : -1;
+    m_positionBeforeAdd = hasCurrent() ? m_position : -1;
     m_buffer = QVariantList();
     for (int i = 0; i < m_fields.size(); ++i)
         m_buffer << QVariant();
@@ -721,10 +730,15 @@ void Recordset::Update()
     if (!q.exec())
         m_database->fail(QString(), q.lastError());
     if (m_editMode == EditMode::Adding) {
-        m_keys.push_back(q.lastInsertId().toLongLong());
-        m_byKey.clear();
-        const int back = m_keyBeforeAdd >= 0 ? positionOf(m_keyBeforeAdd) : -1;
-        m_position = back >= 0 ? back : int(m_keys.size()) - 1;
+        // The new card goes to the end of the order; the cards before it keep their places, so
+        // the lookup by key only takes one more entry (at its end, as new keys are the highest).
+        const qint64 key = q.lastInsertId().toLongLong();
+        m_keys.push_back(key);
+        if (!m_byKey.empty()) {
+            const auto pair = std::make_pair(key, int(m_keys.size()) - 1);
+            m_byKey.insert(std::lower_bound(m_byKey.begin(), m_byKey.end(), pair), pair);
+        }
+        m_position = m_positionBeforeAdd >= 0 ? m_positionBeforeAdd : int(m_keys.size()) - 1;
         m_currentDeleted = false;
     }
     m_editMode = EditMode::None;

@@ -159,7 +159,7 @@ private:
     bool m_noMatch = false;
     EditMode m_editMode = EditMode::None;
     QVariantList m_buffer;
-    qint64 m_keyBeforeAdd = -1;
+    int m_positionBeforeAdd = -1;
 };
 
 namespace DBEngine {

@@ -3,6 +3,7 @@
 #include "ArchiveFiles.h"
 #include "FakeModem.h"
 #include "FakePlatform.h"
+#include "FileSystemUser.h"
 
 #include "addressbook/AddressBookFrame.h"
 #include "addressbook/DataControl.h"
@@ -21,6 +22,8 @@
 #include <QToolButton>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -606,6 +609,54 @@ private slots:
         QVERIFY(lastBox().startsWith("Impossibile salvare la scheda !"));
         QCOMPARE(box(0)->text(), "Nuovo");
         QCOMPARE(states(), "010");
+    }
+
+    // The user may read the archive but not write its file, or not its folder (where the
+    // engine keeps its journal): cards are shown, every change is refused with the reason,
+    // the typed text stays and the file is left as it was.
+    void readOnlyArchive_data()
+    {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("file") << 0444 << 0777;
+        QTest::newRow("folder") << 0666 << 0555;
+    }
+
+    void readOnlyArchive()
+    {
+        QFETCH(int, fileMode);
+        QFETCH(int, folderMode);
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        const QByteArray before = ArchiveFiles::contents(archive());
+        QCOMPARE(::chmod(QFile::encodeName(archive()).constData(), mode_t(fileMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), mode_t(folderMode)), 0);
+        const FileSystemUser user;
+        QVERIFY(user.checked());
+
+        load();
+        QCOMPARE(box(0)->text(), "bianchi");
+
+        box(1)->selectAll();
+        QTest::keyClicks(box(1), "Annamaria");
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QVERIFY2(lastBox().startsWith("Impossibile registrare le modifiche della scheda !")
+                     && lastBox().contains("sola lettura"),
+                 qPrintable(lastBox()));
+        QCOMPARE(box(1)->text(), "Annamaria");
+
+        dialogs().answers = {MsgAnswer::Yes};
+        click("cmdCancellaScheda");
+        QVERIFY2(lastBox().startsWith("Impossibile eliminare la scheda !") && lastBox().contains("sola lettura"),
+                 qPrintable(lastBox()));
+
+        click("cmdNuovaScheda");
+        QTest::keyClicks(box(0), "Nuovo");
+        click("cmdSalvaScheda");
+        QVERIFY2(lastBox().startsWith("Impossibile salvare la scheda !") && lastBox().contains("sola lettura"),
+                 qPrintable(lastBox()));
+        QCOMPARE(box(0)->text(), "Nuovo");
+        QCOMPARE(states(), "010");
+        QCOMPARE(ArchiveFiles::contents(archive()), before);
     }
 
     // --- search ---------------------------------------------------------------------------------
