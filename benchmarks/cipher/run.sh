@@ -40,7 +40,7 @@ measure() {
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-: > "$work/cat" ; : > "$work/catsync" ; : > "$work/enc" ; : > "$work/dec"
+: > "$work/cat" ; : > "$work/catsync" ; : > "$work/catmv" ; : > "$work/enc" ; : > "$work/dec"
 : > "$work/encin" ; : > "$work/decin" ; : > "$work/ccenc" ; : > "$work/ccdec"
 have_ccrypt=$(command -v ccrypt || true)
 for ((i = 0; i < rounds; i++)); do
@@ -49,6 +49,11 @@ for ((i = 0; i < rounds; i++)); do
     # The copy also flushed to the disk, as the commands do before they finish.
     measure sh -c "cat '$file' > '$work/copy' && sync '$work/copy'" >> "$work/catsync"
     rm -f "$work/copy"
+    # The shell's own atomic replace: the copy flushed, then renamed over an old file of the
+    # same size, whose space is freed as the commands' replaced file's is.
+    cp "$file" "$work/old"
+    measure sh -c "cat '$file' > '$work/copy' && sync '$work/copy' && mv '$work/copy' '$work/old' && sync '$work'" >> "$work/catmv"
+    rm -f "$work/old"
     measure "$tool" encode "$file" segreto >> "$work/enc"
     measure "$tool" decode "$file" segreto >> "$work/dec"
     cmp -s "$file" "$work/original" || { echo "decoding did not give the file back" >&2; exit 1; }
@@ -76,11 +81,14 @@ dec_cmd=$(cut -d' ' -f3 "$work/dec" | median)
 printf 'file: %d MiB text, median of %d rounds\n' "$size_mib" "$rounds"
 printf 'cat file > copy  %6.3f s\n' "$cat_s"
 printf '  (then sync      %6.3f s, for reference)\n' "$catsync_s"
+catmv_s=$(cut -d' ' -f1 "$work/catmv" | median)
+printf '  (then sync, mv over an old copy %6.3f s: the same replace by shell tools)\n' "$catmv_s"
 # The whole run of each command, as a ratio to cat and to cat then sync, and the time
 # until the command returned (the old file's space is freed after that).
 row() {
-    printf '%-16s %6.3f s  ratio %.2f (to cat+sync %.2f)  returns after %.3f s  peak %.1f MiB\n' "$1" "$2" \
-        "$(echo "$2 / $cat_s" | bc -l)" "$(echo "$2 / $catsync_s" | bc -l)" "$3" "$(echo "$4 / 1024" | bc -l)"
+    printf '%-16s %6.3f s  ratio %.2f (to cat+sync %.2f, to cat+sync+mv %.2f)  returns after %.3f s  peak %.1f MiB\n' \
+        "$1" "$2" "$(echo "$2 / $cat_s" | bc -l)" "$(echo "$2 / $catsync_s" | bc -l)" "$(echo "$2 / $catmv_s" | bc -l)" \
+        "$3" "$(echo "$4 / 1024" | bc -l)"
 }
 row encode "$enc_s" "$enc_cmd" "$enc_kib"
 row decode "$dec_s" "$dec_cmd" "$dec_kib"
