@@ -5,6 +5,8 @@
 //                                      QLabel showing the same picture read by QImageReader
 //   bench_media_viewer show bmp|wmf|label   shows one picture once (for /usr/bin/time's peak memory)
 //   bench_media_viewer dots SECONDS [WAV]   processor time while the dots are drawn (and WAV plays)
+//   bench_media_viewer sound SECONDS WAV    the same for WAV playing without the dots, to tell the
+//                                           sound's own share
 
 #include "WmfWriter.h"
 
@@ -235,7 +237,8 @@ int main(int argc, char* argv[])
             std::printf("%.1f ms\n", bench.viewer(what == QLatin1String("wmf") ? typicalMetafile() : bigBitmap()));
         return 0;
     }
-    if (mode == QLatin1String("dots")) {
+    if (mode == QLatin1String("dots") || mode == QLatin1String("sound")) {
+        const bool dots = mode == QLatin1String("dots");
         const int seconds = args.value(2, QStringLiteral("10")).toInt();
         const QString wav = args.value(3);
         frmMshow* v = bench.frame->viewerIfMade();
@@ -245,17 +248,18 @@ int main(int argc, char* argv[])
             v->mciOne()->setCommand(QStringLiteral("Open"));
             v->mciOne()->setCommand(QStringLiteral("Play"));
         }
-        v->tmrDisegnoCas()->start();
+        if (dots)
+            v->tmrDisegnoCas()->start();
         const double cpu0 = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
         QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
         app.exec();
         const double cpu = cpuSeconds() - cpu0;
-        std::printf("dots for %.1f s%s: %.3f s of processor time, %.2f %% of a core\n", wall.elapsed() / 1000.0,
-                    wav.isEmpty() ? "" : " with a sound playing", cpu, 100 * cpu / (wall.elapsed() / 1000.0));
+        std::printf("%s for %.1f s%s: %.3f s of processor time, %.2f %% of a core\n", dots ? "dots" : "no dots",
+                    wall.elapsed() / 1000.0, wav.isEmpty() ? "" : " with a sound playing", cpu, 100 * cpu / (wall.elapsed() / 1000.0));
         return 0;
     }
-    std::fprintf(stderr, "usage: bench_media_viewer times [RUNS] | show bmp|wmf|label | dots SECONDS [WAV]\n");
+    std::fprintf(stderr, "usage: bench_media_viewer times [RUNS] | show bmp|wmf|label | dots SECONDS [WAV] | sound SECONDS WAV\n");
     return 1;
 }

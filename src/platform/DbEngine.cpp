@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -60,6 +61,31 @@ bool fileIdentity(const QString& path, quint64& device, quint64& inode)
 }
 
 int connectionCounter = 0;
+
+// The engine's library comes with Qt's driver, which loads it with the first connection. The
+// two calls made on the driver's handle are taken from that same library when first needed,
+// so the program does not load it at start-up; null when the driver brought no such library.
+struct EngineCalls
+{
+    decltype(&sqlite3_create_collation_v2) createCollation = nullptr;
+    decltype(&sqlite3_db_readonly) readOnly = nullptr;
+};
+
+const EngineCalls& engineCalls()
+{
+    static const EngineCalls calls = [] {
+        EngineCalls c;
+        void* library = ::dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (!library)
+            return c;
+        c.createCollation = reinterpret_cast<decltype(c.createCollation)>(::dlsym(library, "sqlite3_create_collation_v2"));
+        c.readOnly = reinterpret_cast<decltype(c.readOnly)>(::dlsym(library, "sqlite3_db_readonly"));
+        if (!c.createCollation || !c.readOnly)
+            c = EngineCalls();
+        return c;
+    }();
+    return calls;
+}
 
 // "SELECT * FROM table rest" or a bare table name.
 bool parseSource(const QString& source, QString& table, QString& tail)
@@ -283,13 +309,14 @@ std::unique_ptr<Database> Database::connect(const QString& path, bool create, bo
         throw DbError(n == DbErrorNumber::Failed ? DbErrorNumber::FileNotFound : n, e.text());
     }
     sqlite3* h = handleOf(c);
-    if (!h || sqlite3_create_collation_v2(h, ItalianCollation::Name, SQLITE_UTF8, nullptr, collate, nullptr)
-                  != SQLITE_OK) {
+    const EngineCalls& engine = engineCalls();
+    if (!h || !engine.createCollation
+        || engine.createCollation(h, ItalianCollation::Name, SQLITE_UTF8, nullptr, collate, nullptr) != SQLITE_OK) {
         c = QSqlDatabase();
         db->Close();
         throw DbError(DbErrorNumber::Failed, QStringLiteral("Ordinamento non disponibile"));
     }
-    db->m_readOnly = readOnly || sqlite3_db_readonly(h, "main") == 1;
+    db->m_readOnly = readOnly || engine.readOnly(h, "main") == 1;
     return db;
 }
 

@@ -12,7 +12,7 @@
 #include "platform/linux/LinuxTelephoneLink.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/LinuxWallpaper.h"
-#include "platform/linux/SerialModem.h"
+#include "platform/linux/ModemModule.h"
 #include "platform/linux/QtMediaEngines.h"
 #include "platform/MMControl.h"
 
@@ -28,7 +28,7 @@ struct LinuxPlatform::Backends
     LinuxVolumes volumes;
     LinuxMachineInfo machine;
     LinuxWallpaper wallpaper;
-    SerialModem modem;
+    ModemModule modem{ModemModule::standardFolders()};
     LinuxTelephoneLink telephone;
     HelperMetafileRenderer metafiles;
     QtMediaEngines media;

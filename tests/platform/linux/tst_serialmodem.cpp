@@ -1,6 +1,7 @@
 // The modem backend against a pseudo-terminal whose other side plays the modem, and the
 // telephone link against a "tel:" handler registered by the test.
 #include "platform/linux/LinuxTelephoneLink.h"
+#include "platform/linux/ModemModule.h"
 #include "platform/linux/SerialModem.h"
 
 #include <QDesktopServices>
@@ -199,6 +200,28 @@ private slots:
         QString why;
         QVERIFY(!modem.dial(line.port(), "055", why));
         QCOMPARE(why, "Il modem non risponde.");
+        QVERIFY(portIsFree(line.port()));
+    }
+
+    // The program's modem comes from its module on first use; with no module there is no
+    // modem, and dialling says why.
+    void modemFromItsModule()
+    {
+        FakeModemLine line;
+        ModemModule missing({QStringLiteral("/no/such/folder")}, {line.port()});
+        QVERIFY(missing.ports().isEmpty());
+        QString why;
+        QVERIFY(!missing.dial(line.port(), "055", why));
+        QVERIFY2(why.contains("pravento-modem.so"), qPrintable(why));
+        QVERIFY(line.lines().isEmpty());
+
+        ModemModule module({QStringLiteral("/no/such/folder"), QStringLiteral(PV_MODEM_MODULE_DIR)}, {line.port()});
+        QVERIFY(!module.loaded());
+        QCOMPARE(module.ports(), QStringList{line.port()});
+        QVERIFY(module.loaded());
+        QVERIFY(module.dial(line.port(), "0551234", why));
+        module.hangUp();
+        QCOMPARE(line.lines(), (QList<QByteArray>{"AT", "ATZ", "ATDT0551234;", "ATH"}));
         QVERIFY(portIsFree(line.port()));
     }
 
