@@ -248,6 +248,16 @@ private slots:
         QVERIFY(!QFile::exists(m_dir->filePath("gone/Pravdb1.mdb")));
     }
 
+    void createInAReadOnlyFolder()
+    {
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0555), 0);
+        const FileSystemUser user;
+        QVERIFY(user.checked());
+        click("sscCreaArc");
+        QCOMPARE(lastBox(), "Impossibile creare il database !");
+        QVERIFY(!QFile::exists(archive()));
+    }
+
     // --- loading and ordering -----------------------------------------------------------------
 
     void loadWithoutFile()
