@@ -246,7 +246,7 @@ private:
 // The test metafile: 1 x 0.75 inch, in twips.
 //   a red line 60 twips thick along y = 100, from x 100 to 1300
 //   a blue square (100..600, 300..700)
-//   an ellipse (800..1300, 300..700) outlined in magenta 45 twips thick
+//   an ellipse (800..1300, 300..700) filled green, outlined in magenta 45 twips thick
 //   black bold text at (100, 800), 200 twips high
 //   an 8 x 8 bitmap in quarters (red, green / blue, yellow) stretched over (1000..1400, 800..1000)
 inline QByteArray sceneWmf(bool placeable)

@@ -88,6 +88,8 @@ private slots:
         for (const QPoint& p : {QPoint(800, 500), QPoint(1300, 500), QPoint(1050, 300), QPoint(1050, 700)})
             QVERIFY2(strokeAt(p.x(), p.y(), qRgb(255, 0, 255)), "ellipse at " + QByteArray::number(p.x()));
         QVERIFY(close(at(830, 320), qRgb(255, 255, 255))); // outside the ellipse, inside its box
+        QVERIFY(close(at(1050, 500), qRgb(0, 255, 0)));     // inside it: the brush
+        QVERIFY(close(at(900, 420), qRgb(0, 255, 0)));
         QVERIFY(close(at(1100, 850), qRgb(255, 0, 0)));  // the bitmap's quarters
         QVERIFY(close(at(1300, 850), qRgb(0, 255, 0)));
         QVERIFY(close(at(1100, 950), qRgb(0, 0, 255)));

@@ -16,8 +16,10 @@
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/ipa.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +82,29 @@ bool writeAll(const unsigned char* data, size_t length)
     return true;
 }
 
+// The drawing device fills an ellipse as a closed chord from 0 to 360 degrees, which fills
+// nothing. Ellipses go to the device's own polygon instead, with enough sides to look round
+// at any size a picture is drawn: filled with the brush and outlined with the pen.
+void (*devicePolygon)(wmfAPI*, wmfPolyLine_t*) = nullptr;
+
+void drawEllipse(wmfAPI* api, wmfDrawArc_t* arc)
+{
+    constexpr int Sides = 180;
+    wmfD_Coord points[Sides];
+    const double cx = (double(arc->TL.x) + arc->BR.x) / 2, cy = (double(arc->TL.y) + arc->BR.y) / 2;
+    const double rx = (double(arc->BR.x) - arc->TL.x) / 2, ry = (double(arc->BR.y) - arc->TL.y) / 2;
+    for (int i = 0; i < Sides; ++i) {
+        const double t = 2 * M_PI * i / Sides;
+        points[i].x = float(cx + rx * std::cos(t));
+        points[i].y = float(cy + ry * std::sin(t));
+    }
+    wmfPolyLine_t polygon;
+    polygon.dc = arc->dc;
+    polygon.pt = points;
+    polygon.count = Sides;
+    devicePolygon(api, &polygon);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -103,6 +128,11 @@ int main(int argc, char* argv[])
     wmfAPI* api = nullptr;
     if (wmf_api_create(&api, flags, &options) != wmf_E_None || !api)
         return NotAPicture;
+    auto* device = static_cast<wmfFunctionReference*>(api->function_reference);
+    if (device && device->draw_polygon) {
+        devicePolygon = device->draw_polygon;
+        device->draw_ellipse = drawEllipse;
+    }
 
     int result = NotAPicture;
     wmfD_Rect bbox;
