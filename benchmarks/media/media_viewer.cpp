@@ -214,12 +214,13 @@ int main(int argc, char* argv[])
         const QString wmfAsBmp = workDir() + QStringLiteral("/disegno-drawn.bmp");
         if (drawn)
             drawn->image.convertToFormat(QImage::Format_RGB888).save(wmfAsBmp, "BMP");
-        QList<double> vb, lb, vw, lw;
+        QList<double> vb, lb, vw, lw, vwb;
         for (int i = 0; i < runs; ++i) { // alternated, so that both meet the same load
             vb << bench.viewer(bmp);
             lb << Bench::label(bmp);
             vw << bench.viewer(wmf);
             lw << Bench::label(wmfAsBmp);
+            vwb << bench.viewer(wmfAsBmp);
         }
         std::printf("4000 x 3000 bitmap: viewer %.1f ms, QLabel %.1f ms, ratio %.2f (median of %d)\n", median(vb),
                     median(lb), median(vb) / median(lb), runs);
@@ -227,6 +228,16 @@ int main(int argc, char* argv[])
                     "ratio %.2f\n",
                     drawn ? drawn->image.width() : 0, drawn ? drawn->image.height() : 0, median(vw), median(lw),
                     median(vw) / median(lw));
+        std::printf("  the same pixels as a bitmap in the viewer: %.1f ms (what the helper's drawing adds: %.1f ms)\n",
+                    median(vwb), median(vw) - median(vwb));
+        QList<double> helper;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            bench.helper.render(wmf, 96, 96);
+            helper << t.nsecsElapsed() / 1e6;
+        }
+        std::printf("  the helper alone, started and read by the program: %.1f ms\n", median(helper));
         return 0;
     }
     if (mode == QLatin1String("show")) {
