@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Bytes indexed before the first page shows, and at each step after it: a step
@@ -109,24 +112,25 @@ void TextView::paintEvent(QPaintEvent*)
         qint64 from = 0, to = 0;
         const QString slice = m_text->lineSlice(line, firstColumn, columns, &from, &to);
         const int baseline = y + metrics.ascent();
+        painter.setPen(pal.color(QPalette::Text));
         if (selStart < selEnd && selStart <= to && selEnd > from) {
-            // Three runs: before, within and after the selection.
+            // The selection's ends measured on the line as it is drawn, in one piece: tabs and
+            // characters wider or narrower than the font's cell take their real width.
             const qint64 a = std::clamp(selStart, from, to), b = std::clamp(selEnd, from, to);
-            const QString before = m_text->text(from, a), within = m_text->text(a, b);
-            const int x0 = Margin + int(before.size()) * width;
-            int selWidth = int(within.size()) * width;
+            const int x0 = Margin + metrics.horizontalAdvance(slice.left(m_text->text(from, a).size()));
+            int x1 = Margin + metrics.horizontalAdvance(slice.left(m_text->text(from, b).size()));
             // A selection that runs on past the line's end takes in its line feed.
             if (selEnd > to && b == to && to < m_text->end())
-                selWidth += width;
-            painter.fillRect(x0, y, selWidth, height, pal.color(QPalette::Highlight));
-            painter.setPen(pal.color(QPalette::Text));
-            painter.drawText(Margin, baseline, before);
+                x1 += width;
+            const QRect selected(x0, y, x1 - x0, height);
+            painter.fillRect(selected, pal.color(QPalette::Highlight));
+            painter.drawText(Margin, baseline, slice);
+            painter.save();
+            painter.setClipRect(selected);
             painter.setPen(pal.color(QPalette::HighlightedText));
-            painter.drawText(x0, baseline, within);
-            painter.setPen(pal.color(QPalette::Text));
-            painter.drawText(x0 + int(within.size()) * width, baseline, slice.mid(before.size() + within.size()));
+            painter.drawText(Margin, baseline, slice);
+            painter.restore();
         } else {
-            painter.setPen(pal.color(QPalette::Text));
             painter.drawText(Margin, baseline, slice);
         }
     }
@@ -143,9 +147,40 @@ qint64 TextView::offsetAt(const QPoint& pos)
     if (!m_text)
         return 0;
     const qint64 line = std::clamp<qint64>(verticalScrollBar()->value() + pos.y() / lineHeight(), 0, lineCount() - 1);
-    const qint64 column =
-        horizontalScrollBar()->value() + std::max(0, (pos.x() - Margin + charWidth() / 2) / charWidth());
-    return m_text->offsetOfColumn(line, column);
+    const qint64 first = horizontalScrollBar()->value();
+    const int width = charWidth();
+    const QString slice = m_text->lineSlice(line, first, (viewport()->width() - Margin) / width + 2);
+    // Where each character of the line as drawn starts (a character outside the BMP is two
+    // UTF-16 units), and the end.
+    std::vector<int> starts{0};
+    for (int i = 0; i < slice.size();) {
+        i += slice.at(i).isHighSurrogate() && i + 1 < slice.size() && slice.at(i + 1).isLowSurrogate() ? 2 : 1;
+        starts.push_back(i);
+    }
+    const QFontMetrics metrics(font());
+    const auto x = [&](size_t k) { return metrics.horizontalAdvance(slice.left(starts[k])); };
+    const int target = pos.x() - Margin;
+    const size_t last = starts.size() - 1;
+    qint64 column;
+    if (target >= x(last)) {
+        // Past the characters shown: in cells, as far as the line goes.
+        column = qint64(last) + std::max(0, (target - x(last) + width / 2) / width);
+    } else {
+        // The first character boundary at or right of the pointer, or the one before it if
+        // that one is nearer.
+        size_t lo = 0, hi = last;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (x(mid) < target)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo > 0 && target - x(lo - 1) < x(lo) - target)
+            --lo;
+        column = qint64(lo);
+    }
+    return m_text->offsetOfColumn(line, first + column);
 }
 
 void TextView::mousePressEvent(QMouseEvent* event)

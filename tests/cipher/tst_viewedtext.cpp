@@ -132,6 +132,29 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), "prima riga\nseconda riga\nterza");
     }
 
+    // The pointer meets the characters where they are drawn: a tab spans several cells, an
+    // emoji or a letter outside the BMP is wider than the font's cell and two UTF-16 units.
+    void selectOverTabsAndWideCharacters()
+    {
+        TextView view;
+        view.resize(400, 200);
+        view.show();
+        const QString first = QStringLiteral("a\tbc"), second = QString::fromUtf8("\xf0\x9f\x98\x80x\xf0\x9d\x90\x80y");
+        QCOMPARE(view.open(fileWith((first + '\n' + second + '\n').toUtf8())), 0);
+        QWidget* area = view.viewport();
+        const QFontMetrics m = view.fontMetrics();
+        const int h = m.lineSpacing();
+        // Just right of a character's start, and just left of a character's end.
+        const QPoint beforeB(4 + m.horizontalAdvance(first.left(2)) + 1, h / 2);
+        const QPoint afterX(4 + m.horizontalAdvance(second.left(3)) - 1, h + h / 2);
+        QTest::mousePress(area, Qt::LeftButton, {}, beforeB);
+        QTest::mouseMove(area, afterX);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, afterX);
+        QCOMPARE(view.selectedText(), "bc\n" + second.left(3));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, QPoint(4 + m.horizontalAdvance(second) + 2, h + h / 2));
+        QCOMPARE(view.selectedText(), "bc\n" + second);
+    }
+
     // A file larger than the first step shows at once; its lines come in steps between
     // events, and page-down then moves by a page.
     void indexedBetweenEvents()
