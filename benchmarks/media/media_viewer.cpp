@@ -238,6 +238,11 @@ int main(int argc, char* argv[])
             helper << t.nsecsElapsed() / 1e6;
         }
         std::printf("  the helper alone, started and read by the program: %.1f ms\n", median(helper));
+        QList<double> only;
+        for (int i = 0; i < runs; ++i)
+            only << bench.viewer(wmf);
+        std::printf("  the metafile in the viewer again, %d times in a row (not after the large bitmap): %.1f ms\n", runs,
+                    median(only));
         return 0;
     }
     if (mode == QLatin1String("show")) {
