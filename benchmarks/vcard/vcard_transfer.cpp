@@ -4,6 +4,8 @@
 //   bench_vcard_transfer export a.mdb file.vcf  exports every card of a.mdb
 // Prints the seconds the step itself took (opening and creating the archive left out).
 
+#include "ArchiveFiles.h"
+
 #include "addressbook/ArchiveSchema.h"
 #include "addressbook/DatabaseCardArchive.h"
 #include "addressbook/VCardTransfer.h"
@@ -53,14 +55,7 @@ int make(qint64 count, const QString& path)
 
 std::unique_ptr<Database> open(const QString& path, bool create)
 {
-    if (create) {
-        std::unique_ptr<Database> made = DBEngine::CreateDatabase(path, DBEngine::GeneralLocale);
-        if (!made)
-            return nullptr;
-        made->TableDefs.Append(ArchiveSchema::nomi());
-        made->Close();
-    }
-    return DBEngine::OpenDatabase(path, true, false);
+    return create ? ArchiveFiles::openNew(path) : DBEngine::OpenDatabase(path, true, false);
 }
 
 } // namespace

@@ -29,6 +29,17 @@ inline bool make(const QString& path, const QList<QStringList>& cards)
     return true;
 }
 
+// A new empty archive, opened for use as the program opens it (exclusive, writable).
+inline std::unique_ptr<Database> openNew(const QString& path)
+{
+    std::unique_ptr<Database> made = DBEngine::CreateDatabase(path, DBEngine::GeneralLocale);
+    if (!made)
+        return nullptr;
+    made->TableDefs.Append(ArchiveSchema::nomi());
+    made->Close();
+    return DBEngine::OpenDatabase(path, true, false);
+}
+
 // Every card's values, sorted by the given field.
 inline QList<QStringList> read(Database& db, const QString& orderField = QStringLiteral("Cognome"))
 {

@@ -4,6 +4,7 @@
 #include "FakeModem.h"
 #include "FakePlatform.h"
 #include "FileSystemUser.h"
+#include "TestFiles.h"
 
 #include "addressbook/AddressBookFrame.h"
 #include "addressbook/DataControl.h"
@@ -340,10 +341,7 @@ private slots:
             f.write(QByteArray(100, 'x')); // the header is gone
             f.close();
         } else {
-            QFile f(archive());
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-            f.close();
+            QVERIFY(writeFile(archive(), content));
         }
         const QByteArray before = ArchiveFiles::contents(archive());
         click("cmdCaricaDb");

@@ -1,3 +1,6 @@
+#include "ArchiveFiles.h"
+#include "TestFiles.h"
+
 #include "addressbook/ArchiveSchema.h"
 #include "addressbook/DatabaseCardArchive.h"
 #include "addressbook/VCardTransfer.h"
@@ -10,16 +13,6 @@
 using namespace VCardTransfer;
 
 namespace {
-
-std::unique_ptr<Database> newArchive(const QString& path)
-{
-    std::unique_ptr<Database> made = DBEngine::CreateDatabase(path, DBEngine::GeneralLocale);
-    if (!made)
-        return nullptr;
-    made->TableDefs.Append(ArchiveSchema::nomi());
-    made->Close();
-    return DBEngine::OpenDatabase(path, true, false);
-}
 
 QList<AddressCard> cardsOf(CardArchive& archive)
 {
@@ -71,8 +64,8 @@ class TestVCardArchive : public QObject
 private slots:
     void roundTripBetweenArchives()
     {
-        std::unique_ptr<Database> from = newArchive(m_dir.filePath("da.mdb"));
-        std::unique_ptr<Database> to = newArchive(m_dir.filePath("a.mdb"));
+        std::unique_ptr<Database> from = ArchiveFiles::openNew(m_dir.filePath("da.mdb"));
+        std::unique_ptr<Database> to = ArchiveFiles::openNew(m_dir.filePath("a.mdb"));
         QVERIFY(from && to);
         DatabaseCardArchive source([&] { return from.get(); });
         DatabaseCardArchive target([&] { return to.get(); });
@@ -112,7 +105,7 @@ private slots:
 
     void failureHalfWayLeavesArchiveAsItWas()
     {
-        std::unique_ptr<Database> db = newArchive(m_dir.filePath("mezzo.mdb"));
+        std::unique_ptr<Database> db = ArchiveFiles::openNew(m_dir.filePath("mezzo.mdb"));
         QVERIFY(db);
         std::unique_ptr<Recordset> rs = db->OpenRecordset(ArchiveSchema::Table);
         rs->AddNew();
@@ -123,10 +116,7 @@ private slots:
         for (int i = 0; i < 1000; ++i)
             vcf += QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cognome%1;Nome\r\nEND:VCARD\r\n").arg(i);
         const QString path = m_dir.filePath("mille.vcf");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(vcf.toUtf8());
-        f.close();
+        QVERIFY(writeFile(path, vcf.toUtf8()));
 
         RefusingArchive archive([&] { return db.get(); });
         archive.refuseAt = 500;

@@ -1,5 +1,6 @@
 #include "FakePlatform.h"
 #include "MemoryArchive.h"
+#include "TestFiles.h"
 #include "addressbook/VCardMenu.h"
 #include "addressbook/VCardWriter.h"
 
@@ -53,10 +54,7 @@ class TestVCardMenu : public QObject
     QString file(const QString& name, const QByteArray& content)
     {
         const QString path = m_dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(content);
-        return path;
+        return writeFile(path, content) ? path : QString();
     }
 
 private slots:

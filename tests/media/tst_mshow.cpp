@@ -1,5 +1,6 @@
 #include "FakePlatform.h"
 #include "SoundCheck.h"
+#include "TestFiles.h"
 
 #include "media/MediaFrame.h"
 #include "media/RandomDots.h"
@@ -188,10 +189,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         const QString file = path("rotta.bmp");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.close();
+        QVERIFY(writeFile(file, content));
         answer(file);
         click("cmdSelMedia");
         QTRY_COMPARE(m_platform.dialogs.fileRequests.size(), 2);

@@ -1,4 +1,5 @@
 #include "FakeBasics.h"
+#include "TestFiles.h"
 #include "WmfWriter.h"
 
 #include "media/PictureLoader.h"
@@ -89,10 +90,7 @@ class TestPictureLoader : public QObject
     QString write(const QString& name, const QByteArray& content)
     {
         const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-            return {};
-        return path;
+        return writeFile(path, content) ? path : QString();
     }
 
 private slots:

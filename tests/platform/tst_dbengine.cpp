@@ -1,4 +1,6 @@
 // The database engine layer against real SQLite files in a temporary folder.
+#include "TestFiles.h"
+
 #include "platform/DbEngine.h"
 #include "platform/ItalianCollation.h"
 
@@ -149,10 +151,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(int, number);
-        QFile f(path("foreign.db"));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-        f.close();
+        QVERIFY(writeFile(path("foreign.db"), content));
         try {
             auto db = DBEngine::OpenDatabase(path("foreign.db"), true, false);
             db->TableDefs(QStringLiteral("Gente"));

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "WmfWriter.h"
 
 #include "platform/linux/HelperMetafileRenderer.h"
@@ -33,10 +34,7 @@ class TestMetafileHelper : public QObject
     QString write(const QString& name, const QByteArray& content)
     {
         const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-            return {};
-        return path;
+        return writeFile(path, content) ? path : QString();
     }
     QString script(const QString& name, const QByteArray& body)
     {
