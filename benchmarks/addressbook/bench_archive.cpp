@@ -1,6 +1,9 @@
 // bench_archive --make N FILE   writes an archive of N generated cards (Italian names, accents)
 // bench_archive --measure FILE  times the address book's commands on it (median ms of several)
 // bench_archive --load FILE     loads it, shows the first card and ends (for peak memory)
+// bench_archive --note FILE KIB [blanks]  writes an archive of one card whose note is KIB KiB of
+//                               letters (one word, or words of 7 letters), loads it and times
+//                               showing the note and scrolling it to its end (ms)
 #include "addressbook/AddressBookFrame.h"
 #include "addressbook/ArchiveSchema.h"
 #include "platform/Dialogs.h"
@@ -12,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -122,6 +127,25 @@ int main(int argc, char** argv)
         return make(args[2].toLong(), args[3]);
     if (args.size() < 3)
         return 2;
+    if (args[1] == "--note") {
+        if (args.size() < 4)
+            return 2;
+        QString note(args[3].toLong() * 1024, QLatin1Char('x'));
+        if (args.size() > 4 && args[4] == "blanks")
+            for (qsizetype i = 7; i < note.size(); i += 8)
+                note[i] = QLatin1Char(' ');
+        std::unique_ptr<Database> db = DBEngine::CreateDatabase(args[2], DBEngine::GeneralLocale);
+        if (!db)
+            return 1;
+        db->TableDefs.Append(ArchiveSchema::nomi());
+        auto rs = db->OpenRecordset(ArchiveSchema::Table);
+        rs->AddNew();
+        rs->setValue(0, QStringLiteral("Rossi"));
+        rs->setValue(ArchiveSchema::NotesField, note);
+        rs->Update();
+        rs.reset();
+        db->Close();
+    }
     const QFileInfo file(args[2]);
     QDir::setCurrent(file.absolutePath());
 
@@ -142,6 +166,22 @@ int main(int argc, char** argv)
         click("cmdCaricaDb");
         std::printf("%s\n", qPrintable(surname->text()));
         return surname->text().isEmpty() ? 1 : 0;
+    }
+    if (args[1] == "--note") {
+        auto* notes = frame->findChild<QPlainTextEdit*>("txtCampo(10)");
+        QElapsedTimer t;
+        t.start();
+        click("cmdCaricaDb");
+        notes->viewport()->grab();
+        const double shown = t.nsecsElapsed() / 1e6;
+        t.restart();
+        notes->verticalScrollBar()->setValue(notes->verticalScrollBar()->maximum());
+        notes->viewport()->grab();
+        const double scrolled = t.nsecsElapsed() / 1e6;
+        std::printf("note %s KiB%s: shown %.1f ms, scrolled to its end %.1f ms (%lld characters)\n",
+                    qPrintable(args[3]), args.size() > 4 ? " with blanks" : "", shown, scrolled,
+                    static_cast<long long>(notes->document()->characterCount() - 1));
+        return 0;
     }
     if (args[1] != "--measure")
         return 2;

@@ -3,6 +3,8 @@
 #include "addressbook/ArchiveSchema.h"
 #include "addressbook/DataControl.h"
 #include "addressbook/DatabaseCardArchive.h"
+#include "addressbook/FieldLimit.h"
+#include "addressbook/NotesWrap.h"
 #include "addressbook/Telephone.h"
 #include "addressbook/VCardMenu.h"
 #include "platform/Beeper.h"
@@ -22,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,11 +83,14 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
             Controls::place(notes, name, f.left, f.top, f.width, 696);
             notes->setFont(Fonts::small());
             notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            // Tab goes to the next box, as in every other box; it never types a tab.
+            notes->setTabChangesFocus(true);
+            NotesWrap::follow(notes);
             notes->setPlainText("Archivio non caricato !\n");
             box = notes;
         } else {
             auto* line = Controls::textBox(this, name, f.left, f.top, f.width, 252);
-            line->setMaxLength(f.maxLength);
+            FieldLimit::attach(line, f.maxLength);
             box = line;
         }
         fieldLook(box);
@@ -195,6 +202,23 @@ private:
 
 const QString NoCurrentRecord = QStringLiteral("Nessun record corrente!");
 
+// Keys that type no character are not filtered, though some come with a control code as their
+// text: Delete on X11 (U+007F) and the Ctrl shortcuts (Ctrl+A is U+0001). Tab moves the focus
+// before a box sees it. Backspace counts as a character.
+bool typesACharacter(const QKeyEvent& key)
+{
+    const QString text = key.text();
+    if (text.isEmpty() || key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)
+        return false;
+    if (text == QLatin1String("\b"))
+        return true;
+    if (key.key() == Qt::Key_Delete)
+        return false;
+    const bool control =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return !(control && (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)));
+}
+
 bool isPartsFailure(const DbError& e)
 {
     return e.number() == DbErrorNumber::NoCurrentRecord || e.number() == DbErrorNumber::UpdateWithoutAddNew;
@@ -303,7 +327,7 @@ void AddressBookFrame::cmdCaricaDb_Click()
         for (int i = 0; i < ArchiveSchema::NotesField; ++i) {
             const ::Field& f = nomi.Fields.at(i);
             if (f.Type == FieldType::Text)
-                static_cast<QLineEdit*>(m_boxes[i])->setMaxLength(f.Size);
+                FieldLimit::of(static_cast<QLineEdit*>(m_boxes[i]))->setMaximum(f.Size);
         }
         m_order->clear();
         for (int position : ArchiveSchema::OrderFields)
@@ -486,8 +510,7 @@ bool AddressBookFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Tab moves the focus before a box sees it; keys without a character are not filtered.
-        if (!key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) {
+        if (typesACharacter(*key)) {
             for (int i = 0; i < ArchiveSchema::FieldCount; ++i) {
                 if (watched == m_boxes[i]) {
                     const QString typed = key->text();

@@ -1,10 +1,12 @@
 #include "addressbook/DataControl.h"
 
+#include "addressbook/FieldLimit.h"
 #include "ui/Controls.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QToolButton>
 
 DataControl::DataControl(QWidget* parent)
@@ -51,6 +53,8 @@ void DataControl::setDatabaseName(const QString& name)
 void DataControl::bind(QWidget* box)
 {
     m_boxes.append(box);
+    m_shown.append(QString());
+    m_shownValues.append(QString());
     box->setProperty("DataSource", objectName());
     if (auto* line = qobject_cast<QLineEdit*>(box))
         connect(line, &QLineEdit::textEdited, this, [this] { m_dirty = m_recordset != nullptr; });
@@ -120,29 +124,42 @@ bool DataControl::leaveRecord(Action action)
     }
 }
 
-// Writes the boxes into the new record, or into the current one. An empty box stores no value.
+// Writes the boxes into the new record, or into the current one. Only a box whose text the
+// user changed is written: the other fields keep their values exactly as the file holds them,
+// whatever their length or bytes. An empty box stores no value.
 void DataControl::storeBoxes()
 {
     requireRecordset();
+    QList<std::pair<int, QString>> changed;
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        const int field = m_recordset->fieldIndex(m_boxes.at(i)->property("DataField").toString());
+        const QString text = boxText(i);
+        if (field >= 0 && text != m_shown.at(i))
+            changed.append({field, text});
+    }
+    if (changed.isEmpty() && !m_recordset->isAdding()) {
+        m_dirty = false;
+        return;
+    }
     if (!m_recordset->isAdding())
         m_recordset->Edit();
-    for (QWidget* box : std::as_const(m_boxes)) {
-        const int field = m_recordset->fieldIndex(box->property("DataField").toString());
-        if (field < 0)
-            continue;
-        const QString text = boxText(box);
+    for (const auto& [field, text] : std::as_const(changed))
         m_recordset->setValue(field, text.isEmpty() ? QVariant() : QVariant(text));
-    }
     m_recordset->Update();
     m_dirty = false;
 }
 
 void DataControl::move(Action action)
 {
-    if (!m_recordset || !m_database || !m_database->isOpen() || m_recordset->RecordCount() == 0)
+    // A new card waiting to be stored is stored by a move, also into an empty archive.
+    if (!m_recordset || !m_database || !m_database->isOpen() ||
+        (m_recordset->RecordCount() == 0 && !m_recordset->isAdding()))
         return;
     if (!leaveRecord(action))
         return;
+    // A new card left blank is dropped.
+    if (m_recordset->isAdding())
+        m_recordset->CancelUpdate();
     try {
         switch (action) {
         case MoveFirstAction: m_recordset->MoveFirst(); break;
@@ -235,9 +252,11 @@ void DataControl::showCurrent()
         }
     }
     m_showing = true;
-    for (QWidget* box : std::as_const(m_boxes)) {
-        const int field = m_recordset->fieldIndex(box->property("DataField").toString());
-        setBoxText(box, field >= 0 && field < values.size() ? values.at(field).toString() : QString());
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        const int field = m_recordset->fieldIndex(m_boxes.at(i)->property("DataField").toString());
+        m_shownValues[i] = field >= 0 && field < values.size() ? values.at(field).toString() : QString();
+        setBoxText(m_boxes.at(i), m_shownValues.at(i));
+        m_shown[i] = boxText(i);
     }
     m_showing = false;
     m_dirty = false;
@@ -246,17 +265,26 @@ void DataControl::showCurrent()
 void DataControl::setBoxText(QWidget* box, const QString& text)
 {
     if (auto* line = qobject_cast<QLineEdit*>(box))
-        line->setText(text);
+        FieldLimit::show(line, text);
     else if (auto* notes = qobject_cast<QPlainTextEdit*>(box))
         notes->setPlainText(text);
 }
 
-QString DataControl::boxText(QWidget* box) const
+// The box's text with every character it holds: the notes' plain text would turn no-break
+// spaces into blanks. Their lines end as in the value shown (CR LF when it used them).
+QString DataControl::boxText(int index) const
 {
+    QWidget* box = m_boxes.at(index);
     if (auto* line = qobject_cast<QLineEdit*>(box))
         return line->text();
-    if (auto* notes = qobject_cast<QPlainTextEdit*>(box))
-        return notes->toPlainText();
+    if (auto* notes = qobject_cast<QPlainTextEdit*>(box)) {
+        QString text = notes->document()->toRawText();
+        const QString lineEnd =
+            m_shownValues.at(index).contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        if (text.contains(QChar::ParagraphSeparator))
+            text.replace(QChar::ParagraphSeparator, lineEnd);
+        return text;
+    }
     return {};
 }
 

@@ -104,7 +104,7 @@ private:
     void storeBoxes();
     void showCurrent();
     void setBoxText(QWidget* box, const QString& text);
-    QString boxText(QWidget* box) const;
+    QString boxText(int index) const;
     void close();
 
     QToolButton* m_arrows[4] = {};
@@ -117,6 +117,8 @@ private:
     bool m_dirty = false;
     bool m_showing = false;
     QList<QWidget*> m_boxes;
+    QList<QString> m_shownValues; // each box's field as the record holds it
+    QList<QString> m_shown;       // each box's text as shown, before the user's edits
     std::unique_ptr<::Database> m_database;
     std::unique_ptr<::Recordset> m_recordset;
 };

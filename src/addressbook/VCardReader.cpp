@@ -1,8 +1,9 @@
 #include "addressbook/VCardReader.h"
 
+#include "addressbook/Characters.h"
+
 #include <QIODevice>
 #include <QList>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cstring>
@@ -265,17 +266,16 @@ QString oneLine(QString text)
     return text;
 }
 
-// Cuts a value to at most `size` UTF-16 units (what a text box counts) at a character boundary,
-// so that neither a surrogate pair nor a letter with its accents is split.
+// Cuts a value to at most `size` characters, counted as the card's boxes count them, so that
+// neither a surrogate pair nor a letter with its accents is split.
 bool fitTo(QString& value, int size)
 {
     if (size <= 0 || value.size() <= size)
         return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, value);
-    finder.setPosition(size);
-    if (!finder.isAtBoundary())
-        finder.toPreviousBoundary();
-    value.truncate(std::max<qsizetype>(finder.position(), 0));
+    const qsizetype keep = Characters::prefixLength(value, size);
+    if (keep >= value.size())
+        return false;
+    value.truncate(keep);
     return true;
 }
 

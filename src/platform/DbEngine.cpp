@@ -718,6 +718,7 @@ void Recordset::Edit()
     if (m_editMode == EditMode::Editing)
         return;
     m_buffer = values();
+    m_changed.assign(size_t(m_buffer.size()), false);
     m_editMode = EditMode::Editing;
 }
 
@@ -728,6 +729,8 @@ void Recordset::setValue(int field, const QVariant& value)
     if (field < 0 || field >= m_buffer.size())
         throw DbError(DbErrorNumber::Failed, QStringLiteral("Campo %1 inesistente").arg(field));
     m_buffer[field] = value;
+    if (size_t(field) < m_changed.size())
+        m_changed[size_t(field)] = true;
 }
 
 void Recordset::Update()
@@ -740,22 +743,31 @@ void Recordset::Update()
     m_database->checkFile();
     QSqlQuery q(m_database->connection());
     QStringList names;
-    for (const QString& f : std::as_const(m_fields))
-        names << DBEngine::quoteName(f);
+    QVariantList bound;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        // An edited record writes only the fields that were set: the others keep their
+        // values as the file holds them, bytes that are no valid text included.
+        if (m_editMode == EditMode::Editing && !(size_t(i) < m_changed.size() && m_changed[size_t(i)]))
+            continue;
+        names << DBEngine::quoteName(m_fields.at(i));
+        bound << m_buffer.value(i);
+    }
     if (m_editMode == EditMode::Adding) {
         QStringList marks;
         for (int i = 0; i < names.size(); ++i)
             marks << QStringLiteral("?");
         q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, names.join(", "), marks.join(", ")));
-    } else {
+    } else if (!names.isEmpty()) {
         q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(m_table, names.join(" = ?, ")));
     }
-    for (const QVariant& v : std::as_const(m_buffer))
-        q.addBindValue(v);
-    if (m_editMode == EditMode::Editing)
-        q.addBindValue(m_keys[m_position]);
-    if (!q.exec())
-        m_database->fail(QString(), q.lastError());
+    if (!names.isEmpty()) {
+        for (const QVariant& v : std::as_const(bound))
+            q.addBindValue(v);
+        if (m_editMode == EditMode::Editing)
+            q.addBindValue(m_keys[m_position]);
+        if (!q.exec())
+            m_database->fail(QString(), q.lastError());
+    }
     if (m_editMode == EditMode::Adding) {
         // The new card goes to the end of the order; the cards before it keep their places, so
         // the lookup by key only takes one more entry (at its end, as new keys are the highest).
@@ -770,6 +782,7 @@ void Recordset::Update()
     }
     m_editMode = EditMode::None;
     m_buffer.clear();
+    m_changed.clear();
 }
 
 void Recordset::CancelUpdate()

@@ -106,7 +106,7 @@ public:
 
     // A blank record to fill with setValue and store with Update; CancelUpdate drops it.
     void AddNew();
-    // Makes the current record editable with setValue.
+    // Makes the current record editable with setValue; Update then writes only the fields set.
     void Edit();
     bool isEditing() const { return m_editMode != EditMode::None; }
     bool isAdding() const { return m_editMode == EditMode::Adding; }
@@ -159,6 +159,7 @@ private:
     bool m_noMatch = false;
     EditMode m_editMode = EditMode::None;
     QVariantList m_buffer;
+    std::vector<bool> m_changed; // fields set since Edit
     int m_positionBeforeAdd = -1;
 };
 

@@ -8,18 +8,22 @@
 
 #include "addressbook/AddressBookFrame.h"
 #include "addressbook/DataControl.h"
+#include "addressbook/FieldLimit.h"
 #include "ui/Texts.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <functional>
@@ -53,7 +57,28 @@ void typeText(QWidget* box, const QString& text)
     }
 }
 
+// One key as a keyboard sends it: a key code with the text the window system gives it.
+struct Key
+{
+    int code;
+    QString text;
+    int modifiers;
+};
+using Keys = QList<Key>;
+
+void press(QWidget* box, const Keys& keys)
+{
+    for (const Key& k : keys)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key(k.code), k.text, Qt::KeyboardModifiers(k.modifiers));
+}
+
+const QString Picture = QString::fromUtf8("\xF0\x9F\x98\x80"); // one emoji, two UTF-16 units
+const QString MarkedE = QString::fromUtf8("e\xCC\x81");        // e and a combining accent
+const QString Nbsp = QString(QChar(0xA0));
+
 } // namespace
+
+Q_DECLARE_METATYPE(Keys)
 
 class tst_AddressBook : public QObject
 {
@@ -100,6 +125,27 @@ class tst_AddressBook : public QObject
     // The cards in the file, read on the loaded archive's own connection (it holds the file).
     QList<QStringList> stored() const { return ArchiveFiles::read(*m_frame->dbNomi()->Database()); }
     QString lastBox() const { return m_fake->dialogs.boxes.isEmpty() ? QString() : m_fake->dialogs.boxes.last().text; }
+    // A field of the first card in surname order, as its bytes in the file (hex).
+    QByteArray storedBytes(const QString& field) const
+    {
+        QSqlQuery q(m_frame->dbNomi()->Database()->connection());
+        if (!q.exec(QStringLiteral("SELECT hex(CAST(%1 AS BLOB)) FROM Nomi ORDER BY rowid LIMIT 1")
+                        .arg(DBEngine::quoteName(field))) ||
+            !q.next())
+            return "no card";
+        return q.value(0).toByteArray();
+    }
+    // Sets a field of every card to the given bytes, as another program could.
+    bool writeBytes(const QString& field, const QByteArray& bytes)
+    {
+        auto db = DBEngine::OpenDatabase(archive(), false, false);
+        QSqlQuery q(db->connection());
+        q.prepare(QStringLiteral("UPDATE Nomi SET %1 = CAST(? AS TEXT)").arg(DBEngine::quoteName(field)));
+        q.addBindValue(bytes);
+        const bool done = q.exec();
+        q.finish();
+        return done;
+    }
 
 private slots:
     void initTestCase() { m_start = QDir::currentPath(); }
@@ -277,7 +323,7 @@ private slots:
     {
         QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
         for (int i = 0; i < 10; ++i)
-            box(i)->setMaxLength(3);
+            FieldLimit::of(box(i))->setMaximum(3);
         click("cmdCaricaDb");
         QCOMPARE(lastBox(), "Archivio caricato !");
         QCOMPARE(dialogs().boxes.last().style, MsgStyle::Exclamation);
@@ -289,9 +335,9 @@ private slots:
         QCOMPARE(order()->currentText(), "Cognome");
         QCOMPARE(box(0)->text(), "bianchi");
         QCOMPARE(box(5)->text(), QString::fromUtf8("Città di Castello"));
-        QCOMPARE(box(0)->maxLength(), 28);
-        QCOMPARE(box(4)->maxLength(), 5);
-        QCOMPARE(box(7)->maxLength(), 20);
+        QCOMPARE(FieldLimit::of(box(0))->maximum(), 28);
+        QCOMPARE(FieldLimit::of(box(4))->maximum(), 5);
+        QCOMPARE(FieldLimit::of(box(7))->maximum(), 20);
         QCOMPARE(states(), "101");
         QVERIFY(DBEngine::isHeldElsewhere(archive()));
 
@@ -606,6 +652,156 @@ private slots:
         QCOMPARE(box(1)->text(), "Perduta"); // still there to be saved elsewhere
     }
 
+    // A new card is stored by a move with the arrows, whatever the number of cards.
+    void newCardIsStoredByAnArrow_data()
+    {
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<QString>("arrowName");
+        QTest::newRow("empty archive, next") << 0 << "next";
+        QTest::newRow("empty archive, first") << 0 << "first";
+        QTest::newRow("empty archive, last") << 0 << "last";
+        QTest::newRow("empty archive, previous") << 0 << "previous";
+        QTest::newRow("one card, next") << 1 << "next";
+    }
+    void newCardIsStoredByAnArrow()
+    {
+        QFETCH(int, cards);
+        QFETCH(QString, arrowName);
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards().mid(0, cards)));
+        load();
+        click("cmdNuovaScheda");
+        QCOMPARE(states(), "010");
+        typeText(box(0), "Verdi");
+        QTest::mouseClick(arrow(arrowName.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(states(), "101");
+        QVERIFY(dialogs().boxes.isEmpty());
+        const QList<QStringList> all = stored();
+        QCOMPARE(all.size(), cards + 1);
+        QCOMPARE(all.last()[0], "Verdi");
+        QCOMPARE(box(0)->text(), "Verdi"); // the only card (or, in order, the last)
+        QCOMPARE(QApplication::focusWidget(), box(0));
+
+        // A new card left blank is dropped by the arrow, not stored.
+        click("cmdNuovaScheda");
+        QTest::mouseClick(arrow(arrowName.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(stored().size(), cards + 1);
+        QCOMPARE(states(), "101");
+    }
+
+    // Fields the user did not change keep, when another field of the card is stored, the very
+    // bytes the file holds: a value longer than its field, bytes that are no UTF-8, the
+    // no-break spaces, tabs and CR LF of a note.
+    void untouchedFieldsKeepTheirBytes_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("too long for its field") << "Cognome" << QByteArray("Lunghissimo").repeated(4);
+        QTest::newRow("postal code too long") << "Cod postale" << QByteArray("00100-ROMA");
+        QTest::newRow("byte FF") << "Cognome" << QByteArray("Ross\xFFi");
+        QTest::newRow("lone surrogate, CESU bytes") << "Cognome" << QByteArray("A\xED\xA0\x80");
+        QTest::newRow("note: no-break space, tab, CR LF") << "Commenti"
+                                                          << QByteArray("uno\xC2\xA0"
+                                                                        "due\ttre\r\nquattro");
+        QTest::newRow("note with bytes FF") << "Commenti" << QByteArray("\xFF\xFE");
+    }
+    void untouchedFieldsKeepTheirBytes()
+    {
+        QFETCH(QString, field);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards().mid(0, 1)));
+        QVERIFY(writeBytes(field, bytes));
+        load();
+        box(1)->selectAll();
+        typeText(box(1), "Maria");
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QVERIFY(dialogs().boxes.isEmpty());
+        QCOMPARE(stored().first()[1], "Maria");
+        QCOMPARE(storedBytes(field), bytes.toHex().toUpper());
+    }
+
+    // What a field holds is shown whole, even beyond its size; it can be shortened but never
+    // grows, and the part the user kept is stored as it was.
+    void tooLongValueIsShownWhole()
+    {
+        const QString longName = QStringLiteral("Abcdefghij").repeated(4);
+        QList<QStringList> cards = sampleCards().mid(0, 1);
+        cards[0][0] = longName;
+        QVERIFY(ArchiveFiles::make(archive(), cards));
+        load();
+        QCOMPARE(box(0)->text(), longName);
+        box(0)->end(false);
+        typeText(box(0), "k");
+        QCOMPARE(box(0)->text(), longName);
+        QTest::keyClick(box(0), Qt::Key_Backspace);
+        QTest::keyClick(box(0), Qt::Key_Backspace);
+        typeText(box(0), "Z");
+        const QString edited = longName.chopped(2) + "Z";
+        QCOMPARE(box(0)->text(), edited);
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QCOMPARE(stored().first()[0], edited);
+    }
+
+    // Every character a note holds stays when the note itself is edited.
+    void editedNoteKeepsEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("no-break spaces and a tab") << "uno" + Nbsp + "due\ttre" + Nbsp;
+        QTest::newRow("lines ending CR LF") << "prima\r\nseconda" + Nbsp + "riga\r\n";
+        QTest::newRow("lines ending LF") << "prima\nseconda";
+        QTest::newRow("pictures and marks") << Picture + MarkedE + QChar(0x2028) + "fine";
+    }
+    void editedNoteKeepsEveryCharacter()
+    {
+        QFETCH(QString, note);
+        QList<QStringList> cards = sampleCards().mid(0, 1);
+        cards[0] << ""
+                 << "" << note;
+        QVERIFY(ArchiveFiles::make(archive(), cards));
+        load();
+        notes()->moveCursor(QTextCursor::End);
+        typeText(notes(), "!");
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QCOMPARE(stored().first()[10], note + "!");
+    }
+
+    // Limits count characters as a person sees them, typed or pasted, and the saved card
+    // holds what the box shows.
+    void limitsCountCharacters_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("emoji typed") << Picture << false;
+        QTest::newRow("emoji pasted") << Picture << true;
+        QTest::newRow("letter and mark typed") << MarkedE << false;
+        QTest::newRow("letter and mark pasted") << MarkedE << true;
+        QTest::newRow("accented letter pasted") << QString(QChar(0xE8)) << true;
+    }
+    void limitsCountCharacters()
+    {
+        QFETCH(QString, character);
+        QFETCH(bool, paste);
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        click("cmdNuovaScheda");
+        typeText(box(0), "A");
+        if (paste) {
+            QGuiApplication::clipboard()->setText(character.repeated(40));
+            QTest::keyClick(box(0), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            for (int i = 0; i < 40; ++i)
+                QTest::sendKeyEvent(QTest::Click, box(0), Qt::Key_unknown, character, Qt::NoModifier);
+        }
+        const QString expected = "A" + character.repeated(27);
+        QCOMPARE(box(0)->text(), expected);
+        // A paste into a full box takes nothing; one replacing a selection takes what fits.
+        box(0)->setSelection(1, character.size() * 2);
+        QGuiApplication::clipboard()->setText("xyz");
+        QTest::keyClick(box(0), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box(0)->text(), "Axy" + character.repeated(25));
+        click("cmdSalvaScheda");
+        QCOMPARE(stored().first()[0], "Axy" + character.repeated(25));
+    }
+
     void failedSaveIsReported()
     {
         QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
@@ -773,6 +969,129 @@ private slots:
         QTest::keyClick(box(7), Qt::Key_Delete);
         QCOMPARE(box(7)->text(), "12");
         QCOMPARE(m_fake->beeper.count, 1);
+    }
+
+    // Keys that type no character are not filtered, with the text X11 gives them (Delete is
+    // U+007F, Ctrl+A is U+0001...) and with the empty text of Wayland; Backspace is refused.
+    void telephoneKeysWithoutCharacters_data()
+    {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<QString>("kept"); // from "123", the cursor at the end
+        QTest::addColumn<int>("beeps");
+        const QString del(QChar(0x7F));
+        const Key left{Qt::Key_Left, "", 0};
+        const Key home{Qt::Key_Home, "", 0};
+        QTest::newRow("X11 Delete") << Keys{left, {Qt::Key_Delete, del, 0}} << "12" << 0;
+        QTest::newRow("Wayland Delete") << Keys{left, {Qt::Key_Delete, "", 0}} << "12" << 0;
+        QTest::newRow("Home then X11 Delete") << Keys{home, {Qt::Key_Delete, del, 0}} << "23" << 0;
+        QTest::newRow("keypad Delete") << Keys{home, {Qt::Key_Delete, "", Qt::KeypadModifier}} << "23" << 0;
+        QTest::newRow("Shift+Left then X11 Delete") << Keys{{Qt::Key_Left, "", Qt::ShiftModifier},
+                                                            {Qt::Key_Left, "", Qt::ShiftModifier},
+                                                            {Qt::Key_Delete, del, 0}}
+                                                    << "1" << 0;
+        QTest::newRow("End, Home, Right, digit")
+            << Keys{{Qt::Key_End, "", 0}, home, {Qt::Key_Right, "", 0}, {Qt::Key_9, "9", 0}} << "1923" << 0;
+        QTest::newRow("X11 Ctrl+A, Ctrl+X, Ctrl+Z") << Keys{{Qt::Key_A, "\x01", Qt::ControlModifier},
+                                                            {Qt::Key_X, "\x18", Qt::ControlModifier},
+                                                            {Qt::Key_Z, "\x1a", Qt::ControlModifier}}
+                                                    << "123" << 0;
+        QTest::newRow("X11 Ctrl+A, Ctrl+X")
+            << Keys{{Qt::Key_A, "\x01", Qt::ControlModifier}, {Qt::Key_X, "\x18", Qt::ControlModifier}} << "" << 0;
+        QTest::newRow("Wayland Ctrl+A, Ctrl+C, Delete")
+            << Keys{{Qt::Key_A, "", Qt::ControlModifier}, {Qt::Key_C, "", Qt::ControlModifier}, {Qt::Key_Delete, "", 0}}
+            << "" << 0;
+        QTest::newRow("Backspace refused") << Keys{{Qt::Key_Backspace, "\b", 0}} << "123" << 1;
+        QTest::newRow("Ctrl+Backspace refused") << Keys{{Qt::Key_Backspace, "\b", Qt::ControlModifier}} << "123" << 1;
+        QTest::newRow("letter refused") << Keys{{Qt::Key_A, "a", 0}} << "123" << 1;
+    }
+    void telephoneKeysWithoutCharacters()
+    {
+        QFETCH(Keys, keys);
+        QFETCH(QString, kept);
+        QFETCH(int, beeps);
+        QTest::keyClicks(box(7), "123");
+        press(box(7), keys);
+        QCOMPARE(box(7)->text(), kept);
+        QCOMPARE(m_fake->beeper.count, beeps);
+    }
+
+    // Tab and Shift+Tab move the focus from every box, the notes too, and never type a tab.
+    void tabMovesTheFocus_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i <= 10; ++i)
+            QTest::newRow(qPrintable(QStringLiteral("txtCampo(%1)").arg(i))) << i;
+    }
+    void tabMovesTheFocus()
+    {
+        QFETCH(int, index);
+        QVERIFY(ArchiveFiles::make(archive(), sampleCards()));
+        load();
+        QWidget* here = m_frame->findChild<QWidget*>(QStringLiteral("txtCampo(%1)").arg(index));
+        here->setFocus();
+        QCOMPARE(QApplication::focusWidget(), here);
+        QTest::sendKeyEvent(QTest::Click, here, Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && next != here);
+        QTest::sendKeyEvent(QTest::Click, next, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), here);
+        QTest::sendKeyEvent(QTest::Click, here, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != here);
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        for (const QStringList& card : stored())
+            for (const QString& value : card)
+                QVERIFY2(!value.contains('\t'), qPrintable(value));
+    }
+
+    // A word longer than a line is laid out by trying the rest of it on every line, in time
+    // that grows with the square of its length: while a note holds such a word, its lines
+    // break anywhere. Notes of ordinary words still break at blanks, and a new card's note
+    // sets the way afresh.
+    void longWordNotesBreakAnywhere_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("anywhere");
+        const QString words = QStringLiteral("parola ").repeated(3000);
+        QTest::newRow("words") << words << "" << false;
+        QTest::newRow("one long word") << QString(20000, 'x') << "" << true;
+        QTest::newRow("long word after words") << words + QString(5000, 'x') << "" << true;
+        QTest::newRow("long word pasted into words") << words << QString(5000, 'y') << true;
+    }
+    void longWordNotesBreakAnywhere()
+    {
+        QFETCH(QString, note);
+        QFETCH(QString, pasted);
+        QFETCH(bool, anywhere);
+        QList<QStringList> cards = sampleCards().mid(0, 2);
+        cards[0] << ""
+                 << "" << note; // Rossi
+        cards[1] << ""
+                 << "" << QStringLiteral("breve nota"); // bianchi
+        QVERIFY(ArchiveFiles::make(archive(), cards));
+        load(); // bianchi first, then Rossi
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QCOMPARE(notes()->toPlainText(), note);
+        if (!pasted.isEmpty()) {
+            notes()->moveCursor(QTextCursor::End);
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(notes(), Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(notes()->toPlainText(), note + pasted);
+        }
+        QCOMPARE(notes()->wordWrapMode(),
+                 anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        notes()->viewport()->grab();
+        const QTextLayout* layout = notes()->document()->firstBlock().layout();
+        QVERIFY(layout->lineCount() > 1);
+        for (int i = 0; i < layout->lineCount(); ++i)
+            QVERIFY(layout->lineAt(i).naturalTextWidth() <= notes()->viewport()->width());
+        if (!anywhere) // every line but the last ends with a whole word
+            for (int i = 0; i + 1 < layout->lineCount(); ++i)
+                QCOMPARE(note.at(layout->lineAt(i).textStart() + layout->lineAt(i).textLength() - 1), QChar(' '));
+
+        QTest::mouseClick(arrow("first"), Qt::LeftButton);
+        QCOMPARE(notes()->toPlainText(), "breve nota");
+        QCOMPARE(notes()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 
     void dialling_data()

@@ -335,12 +335,18 @@ private slots:
         const QByteArray a27(27, 'A');
         QTest::newRow("fits") << "N:" + QByteArray(28, 'A') << QString(28, 'A');
         QTest::newRow("accent at the edge") << "N:" + a27 + "\xC3\xA8xyz" << QString(a27) + QChar(0xE8);
-        QTest::newRow("picture across the edge") << "N:" + a27 + "\xF0\x9F\x98\x80" << QString(a27);
-        QTest::newRow("letter with a mark across the edge")
-            << "N:" + a27 + "q\xCC\x81" << QString(a27);
+        QTest::newRow("picture at the edge")
+            << "N:" + a27 + "\xF0\x9F\x98\x80xyz" << QString(a27) + QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("letter with a mark at the edge")
+            << "N:" + a27 + "q\xCC\x81xyz" << QString(a27) + QString::fromUtf8("q\xCC\x81");
         QTest::newRow("quoted-printable, cut in characters")
             << "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + QByteArray("=C3=A0").repeated(30)
             << QString(28, QChar(0xE0));
+        // Counted as a person counts them: a picture, or a letter with its mark, is one.
+        QTest::newRow("pictures, one each")
+            << "N:" + QByteArray("\xF0\x9F\x98\x80").repeated(30) << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(28);
+        QTest::newRow("letters with a mark, one each")
+            << "N:" + QByteArray("q\xCC\x81").repeated(30) << QString::fromUtf8("q\xCC\x81").repeated(28);
     }
 
     void shortensToFieldSizes()

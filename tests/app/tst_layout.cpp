@@ -1,6 +1,7 @@
 #include "Controls.h"
 #include "FakePlatform.h"
 
+#include "addressbook/FieldLimit.h"
 #include "app/frmAbout.h"
 #include "app/frmTime1.h"
 #include "ui/Controls.h"
@@ -254,7 +255,8 @@ private slots:
         for (int i = 0; i < 10; ++i) {
             auto* box = qobject_cast<QLineEdit*>(find("frmTime1", QString("txtCampo(%1)").arg(i)));
             QVERIFY(box);
-            QCOMPARE(box->maxLength(), maxLength[i]);
+            QVERIFY(FieldLimit::of(box));
+            QCOMPARE(FieldLimit::of(box)->maximum(), maxLength[i]);
         }
         for (int i = 0; i < 11; ++i) {
             QWidget* box = find("frmTime1", QString("txtCampo(%1)").arg(i));
