@@ -149,6 +149,10 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
     }
     connect(m_data, &DataControl::Validate, this, &AddressBookFrame::dbNomi_Validate);
     connect(m_data, &DataControl::StoreFailed, this, [this](int, const QString& why) {
+        // The notification already set the buttons for a card left, but the card was not left:
+        // a new card that could not be stored is still pending.
+        if (m_data->Recordset() && m_data->Recordset()->isAdding())
+            setCardButtons(false, true, false);
         beep();
         message(QStringLiteral("Impossibile registrare le modifiche della scheda !\n%1").arg(why), MsgStyle::Critical,
                 Texts::ProductTitle);
@@ -316,14 +320,25 @@ void AddressBookFrame::sscCreaArc_Click()
 
 void AddressBookFrame::cmdCaricaDb_Click()
 {
+    QString damage;
     try {
+        m_data->setReadOnly(false);
         m_data->setDatabaseName(ArchiveSchema::FileName);
         // The order is applied below; the old one would only be read in vain.
         m_data->setRecordSource(QString());
         m_data->Refresh();
+        // A damaged file is only read: writing into it could lose what is still there. It is
+        // opened again read-only, until the user puts a sound copy in its place.
+        damage = m_data->Database()->damage();
+        if (!damage.isEmpty()) {
+            m_data->setReadOnly(true);
+            m_data->setDatabaseName(ArchiveSchema::FileName);
+            m_data->Refresh();
+        }
         const TableDef nomi = m_data->Database()->TableDefs(ArchiveSchema::Table);
-        if (nomi.Fields.size() < ArchiveSchema::FieldCount)
-            throw DbError(DbErrorNumber::NotADatabase, QStringLiteral("La tabella Nomi non ha gli undici campi"));
+        checkFields(nomi);
+        if (damage.isEmpty() && !m_data->Database()->isReadOnly())
+            convertEarlierArchive();
         for (int i = 0; i < ArchiveSchema::NotesField; ++i) {
             const ::Field& f = nomi.Fields.at(i);
             if (f.Type == FieldType::Text)
@@ -338,8 +353,46 @@ void AddressBookFrame::cmdCaricaDb_Click()
         return;
     }
     cmdOrdina_Click();
-    message(QStringLiteral("Archivio caricato !"), MsgStyle::Exclamation, caption());
+    if (damage.isEmpty()) {
+        message(QStringLiteral("Archivio caricato !"), MsgStyle::Exclamation, caption());
+    } else {
+        beep();
+        message(QStringLiteral("L'archivio %1 è danneggiato ! È stato aperto in sola lettura: le schede che si "
+                               "possono leggere si consultano, ma nulla viene modificato. Sostituirlo con una copia "
+                               "integra e ricaricarlo.\n%2")
+                    .arg(ArchiveSchema::FileName, damage),
+                MsgStyle::Critical, Texts::ProductTitle);
+    }
     m_cancella->setEnabled(true);
+}
+
+// The boxes are bound by the fields' names: a table Nomi with other fields is no archive.
+void AddressBookFrame::checkFields(const TableDef& nomi)
+{
+    const TableDef design = ArchiveSchema::nomi();
+    for (int i = 0; i < ArchiveSchema::FieldCount; ++i) {
+        if (i >= nomi.Fields.size() || nomi.Fields.at(i).Name.compare(design.Fields.at(i).Name, Qt::CaseInsensitive) != 0)
+            throw DbError(DbErrorNumber::BadDefinition,
+                          QStringLiteral("Il file %1 non è un archivio della rubrica: la tabella Nomi non ha il campo "
+                                         "\"%2\" al posto %3 !")
+                              .arg(ArchiveSchema::FileName, design.Fields.at(i).Name)
+                              .arg(i + 1));
+    }
+}
+
+// An archive of an earlier build names the program's own order in its table, which other
+// tools cannot read; it is rewritten once. If that fails the archive is still used as it is.
+void AddressBookFrame::convertEarlierArchive()
+{
+    try {
+        m_data->Database()->dropOwnCollation();
+    } catch (const DbError& e) {
+        beep();
+        message(QStringLiteral("Impossibile aggiornare il formato dell'archivio %1: resta com'era e si usa come "
+                               "prima, ma altri programmi non lo possono leggere.\n%2")
+                    .arg(ArchiveSchema::FileName, e.text()),
+                MsgStyle::Exclamation, Texts::ProductTitle);
+    }
 }
 
 void AddressBookFrame::reportLoadFailure(const DbError& e)
@@ -361,6 +414,9 @@ void AddressBookFrame::reportLoadFailure(const DbError& e)
     case DbErrorNumber::FileLocked:
         text = QStringLiteral("L'archivio %1 è in uso da un altro programma ! Chiuderlo e riprovare.");
         break;
+    case DbErrorNumber::BadDefinition:
+        message(e.text(), MsgStyle::Critical, Texts::ProductTitle);
+        return;
     case DbErrorNumber::NotADatabase:
     case DbErrorNumber::TableNotFound:
         text = QStringLiteral("Il file %1 non è un archivio della rubrica o è danneggiato !");
@@ -376,7 +432,7 @@ void AddressBookFrame::cmdOrdina_Click()
 {
     try {
         m_data->setRecordSource(QStringLiteral("SELECT * FROM [Nomi] ORDER BY ")
-                                + DBEngine::quoteName(m_order->currentText()));
+                                + DBEngine::collated(m_order->currentText()));
         m_data->Refresh();
     } catch (const DbError&) {
         beep();
@@ -398,7 +454,8 @@ void AddressBookFrame::dbNomi_Validate(int, int)
 void AddressBookFrame::cmdNuovaScheda_Click()
 {
     try {
-        m_data->AddNew();
+        if (!m_data->AddNew())
+            return; // the card shown could not be stored; that was said
     } catch (const DbError&) {
         beep();
         message(QStringLiteral("Nessun record corrente! Provare a caricare il database."), MsgStyle::Critical,
@@ -458,8 +515,7 @@ void AddressBookFrame::cmdCancellaScheda_Click()
         m_data->Refresh();
     } catch (const DbError& e) {
         beep();
-        message(e.number() == DbErrorNumber::ReadOnly ? QStringLiteral("Impossibile eliminare la scheda !\n") + e.text()
-                                                      : NoCurrentRecord,
+        message(isPartsFailure(e) ? NoCurrentRecord : QStringLiteral("Impossibile eliminare la scheda !\n") + e.text(),
                 MsgStyle::Critical, Texts::ProductTitle);
         return;
     }
@@ -484,7 +540,9 @@ void AddressBookFrame::CercaRecord()
         if (!searchable)
             return;
         // The text goes to the engine as a value; only a field name of the table is SQL.
-        if (!m_data->FindFirst(DBEngine::quoteName(field) + QStringLiteral(" >= ?"), {text})) {
+        // Compared in the archive's order, as the cards are sorted.
+        const DataControl::Found found = m_data->FindFirst(DBEngine::collated(field) + QStringLiteral(" >= ?"), {text});
+        if (found == DataControl::Found::No) {
             m_data->setBookmark(start);
             message(QStringLiteral("Nessuna scheda trovata !"), MsgStyle::Exclamation, Texts::ProductTitle);
         }

@@ -51,6 +51,8 @@ private:
     void setCardButtons(bool nuova, bool salva, bool cancella);
     void clearBoxes();
     void reportLoadFailure(const class DbError& error);
+    void checkFields(const struct TableDef& nomi);
+    void convertEarlierArchive();
 
     Platform m_platform;
     QWidget* m_boxes[11] = {};

@@ -174,13 +174,14 @@ void DataControl::move(Action action)
     showCurrent();
 }
 
-void DataControl::AddNew()
+bool DataControl::AddNew()
 {
     requireRecordset();
     if (!leaveRecord(AddNewAction))
-        return;
+        return false;
     m_recordset->AddNew();
     showCurrent();
+    return true;
 }
 
 void DataControl::UpdateRecord()
@@ -204,6 +205,8 @@ void DataControl::CancelUpdate()
 void DataControl::Delete()
 {
     requireRecordset();
+    if (m_recordset->isAdding())
+        throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("La scheda nuova non è ancora registrata"));
     m_recordset->Bookmark(); // no current record: fail before anything is notified
     emit Validate(DeleteAction, 0);
     m_dirty = false;
@@ -211,15 +214,15 @@ void DataControl::Delete()
     showCurrent();
 }
 
-bool DataControl::FindFirst(const QString& criterion, const QVariantList& values)
+DataControl::Found DataControl::FindFirst(const QString& criterion, const QVariantList& values)
 {
     requireRecordset();
     if (!leaveRecord(FindAction))
-        return false;
+        return Found::NotLeft;
     const bool found = m_recordset->FindFirst(criterion, values);
     if (found)
         showCurrent();
-    return found;
+    return found ? Found::Yes : Found::No;
 }
 
 qint64 DataControl::Bookmark() const

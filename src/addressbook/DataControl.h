@@ -70,12 +70,21 @@ public:
 
     // The record operations, through the control so that it notifies and keeps its boxes in
     // step. Each throws DbError when there is no recordset or no current record.
-    void AddNew();
+    // False when the card shown could not be left: its typed text could not be stored
+    // (StoreFailed said why) and it stays shown.
+    bool AddNew();
     // Saves the new record, or the current one, with the texts of the bound boxes.
     void UpdateRecord();
     void CancelUpdate();
+    // Deletes the current record; refused while a new record is pending, as that one is shown.
     void Delete();
-    bool FindFirst(const QString& criterion, const QVariantList& values);
+    enum class Found
+    {
+        Yes,
+        No,
+        NotLeft // the card shown could not be stored, so no search was made
+    };
+    Found FindFirst(const QString& criterion, const QVariantList& values);
     qint64 Bookmark() const;
     void setBookmark(qint64 bookmark);
 

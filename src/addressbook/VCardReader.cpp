@@ -279,6 +279,25 @@ bool fitTo(QString& value, int size)
     return true;
 }
 
+// A value cut short does not end in what only separated it from the part cut away:
+// "Corso Vittorio Emanuele II, " keeps "Corso Vittorio Emanuele II".
+void dropTrailingSeparators(QString& value)
+{
+    qsizetype end = value.size();
+    while (end > 0) {
+        const QChar c = value.at(end - 1);
+        const bool separator = c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char(':')
+                               || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('&')
+                               || c.category() == QChar::Punctuation_Dash
+                               || c.category() == QChar::Punctuation_Open
+                               || c.category() == QChar::Punctuation_InitialQuote;
+        if (!separator)
+            break;
+        --end;
+    }
+    value.truncate(end);
+}
+
 struct Candidate
 {
     int rank = 0;
@@ -286,9 +305,10 @@ struct Candidate
     qsizetype order = 0;
     QString value;
     QStringList parts;
+    // The value the card marks as preferred wins; among equals, the better kind, then the first.
     bool better(const Candidate& o) const
     {
-        return std::tie(rank, pref, order) < std::tie(o.rank, o.pref, o.order);
+        return std::tie(pref, rank, order) < std::tie(o.pref, o.rank, o.order);
     }
 };
 
@@ -367,8 +387,10 @@ public:
             c[f] = cleaned(c[f]);
             if (f != Commenti)
                 c[f] = oneLine(c[f]);
-            if (fitTo(c[f], m_sizes[f]))
+            if (fitTo(c[f], m_sizes[f])) {
                 out.shortened = true;
+                dropTrailingSeparators(c[f]);
+            }
         }
         out.skipped = m_unreadable || (c[Cognome].isEmpty() && c[Nome].isEmpty() && c[Societa].isEmpty());
         if (out.skipped)

@@ -45,6 +45,7 @@ int numberFor(const QSqlError& error)
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: return DbErrorNumber::NotADatabase;
     case SQLITE_READONLY: return DbErrorNumber::ReadOnly;
+    case SQLITE_FULL: return DbErrorNumber::DiskFull;
     case SQLITE_CANTOPEN: return DbErrorNumber::FileNotFound;
     default: return DbErrorNumber::Failed;
     }
@@ -175,6 +176,11 @@ QString quoteName(const QString& name)
     QString quoted = name;
     quoted.replace('"', QStringLiteral("\"\""));
     return '"' + quoted + '"';
+}
+
+QString collated(const QString& name)
+{
+    return quoteName(name) + QStringLiteral(" COLLATE ") + QLatin1String(ItalianCollation::Name);
 }
 
 bool isHeldElsewhere(const QString& name)
@@ -367,6 +373,9 @@ void Database::fail(const QString& what, const QSqlError& error) const
         throw DbError(number, QStringLiteral("Il file %1 o la sua cartella sono in sola lettura: "
                                              "le modifiche non si possono registrare.")
                                   .arg(QFileInfo(m_path).fileName()));
+    if (number == DbErrorNumber::DiskFull)
+        throw DbError(number, QStringLiteral("Il disco che contiene %1 è pieno: le modifiche non si possono registrare.")
+                                  .arg(QFileInfo(m_path).fileName()));
     throw DbError(number, error.text());
 }
 
@@ -377,6 +386,120 @@ void Database::checkFile() const
     quint64 device = 0, inode = 0;
     if (!fileIdentity(m_path, device, inode) || device != m_device || inode != m_inode)
         throw DbError(DbErrorNumber::FileGone, QStringLiteral("Il file %1 è stato rimosso o sostituito").arg(m_path));
+}
+
+QString Database::damage() const
+{
+    if (!isOpen())
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Nessun database aperto"));
+    QSqlQuery q(connection());
+    q.setForwardOnly(true);
+    // A page the engine cannot even read fails the check itself.
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")))
+        return q.lastError().text();
+    const QString first = q.next() ? q.value(0).toString() : QStringLiteral("nessuna risposta");
+    return first == QLatin1String("ok") ? QString() : first;
+}
+
+int Database::dropOwnCollation()
+{
+    if (!isOpen())
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Nessun database aperto"));
+    QSqlDatabase c = connection();
+    QSqlQuery q(c);
+    q.setForwardOnly(true);
+    auto run = [&](const QString& sql) {
+        if (!q.exec(sql)) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            if (c.isOpen() && !m_inTransaction)
+                c.rollback();
+            fail(QString(), e);
+        }
+    };
+    // The tables whose definition names the order, or that have an index naming it.
+    QStringList tables;
+    run(QStringLiteral("SELECT DISTINCT tbl_name FROM sqlite_master WHERE type IN ('table', 'index') "
+                       "AND sql LIKE '%COLLATE%%1%' ORDER BY rowid")
+            .arg(QLatin1String(ItalianCollation::Name)));
+    while (q.next())
+        tables << q.value(0).toString();
+    q.finish();
+    if (tables.isEmpty())
+        return 0;
+    if (m_inTransaction)
+        throw DbError(DbErrorNumber::Failed, QStringLiteral("Transazione già in corso"));
+    checkFile();
+    if (!c.transaction())
+        fail(QString(), c.lastError());
+    for (const QString& table : std::as_const(tables)) {
+        const QString quoted = DBEngine::quoteName(table);
+        QStringList columns, names, keys;
+        run(QStringLiteral("PRAGMA table_info(%1)").arg(quoted));
+        QList<std::pair<int, QString>> keyOrder;
+        while (q.next()) {
+            const QString name = DBEngine::quoteName(q.value(1).toString());
+            QString column = name;
+            if (!q.value(2).toString().isEmpty())
+                column += ' ' + q.value(2).toString();
+            if (q.value(3).toInt() != 0)
+                column += QStringLiteral(" NOT NULL");
+            if (!q.value(4).isNull())
+                column += QStringLiteral(" DEFAULT ") + q.value(4).toString();
+            if (q.value(5).toInt() > 0)
+                keyOrder.append({q.value(5).toInt(), name});
+            columns << column;
+            names << name;
+        }
+        q.finish();
+        std::sort(keyOrder.begin(), keyOrder.end());
+        for (const auto& key : std::as_const(keyOrder))
+            keys << key.second;
+        if (!keys.isEmpty())
+            columns << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
+
+        // Its own indexes (not those the engine makes for keys), rebuilt in the standard order.
+        QStringList indexes;
+        run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name = '%1' "
+                           "ORDER BY rowid")
+                .arg(QString(table).replace('\'', QStringLiteral("''"))));
+        QStringList indexNames;
+        while (q.next())
+            indexNames << q.value(0).toString();
+        q.finish();
+        for (const QString& index : std::as_const(indexNames)) {
+            bool unique = false;
+            run(QStringLiteral("PRAGMA index_list(%1)").arg(quoted));
+            while (q.next())
+                if (q.value(1).toString() == index)
+                    unique = q.value(2).toInt() != 0;
+            q.finish();
+            QStringList covered;
+            run(QStringLiteral("PRAGMA index_info(%1)").arg(DBEngine::quoteName(index)));
+            while (q.next())
+                covered << DBEngine::quoteName(q.value(2).toString());
+            q.finish();
+            indexes << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                           .arg(unique ? QStringLiteral("UNIQUE ") : QString(), DBEngine::quoteName(index), quoted,
+                                covered.join(QStringLiteral(", ")));
+        }
+
+        const QString fresh = DBEngine::quoteName(table + QStringLiteral("_pv_nuova"));
+        const QString list = names.join(QStringLiteral(", "));
+        run(QStringLiteral("CREATE TABLE %1 (%2)").arg(fresh, columns.join(QStringLiteral(", "))));
+        run(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3").arg(fresh, list, quoted));
+        run(QStringLiteral("DROP TABLE %1").arg(quoted));
+        run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(fresh, quoted));
+        for (const QString& sql : std::as_const(indexes))
+            run(sql);
+    }
+    q.finish();
+    if (!c.commit()) {
+        const QSqlError e = c.lastError();
+        c.rollback();
+        fail(QString(), e);
+    }
+    return int(tables.size());
 }
 
 void Database::BeginTrans()
@@ -437,8 +560,8 @@ void Database::TableDefCollection::Append(const TableDef& table)
         if (f.Name.isEmpty() || (f.Type != FieldType::Text && f.Type != FieldType::Memo)
             || (f.Type == FieldType::Text && (f.Size < 1 || f.Size > 255)))
             throw DbError(DbErrorNumber::BadDefinition, QStringLiteral("Campo non valido: %1").arg(f.Name));
-        columns << DBEngine::quoteName(f.Name) + ' ' + declaredType(f) + QStringLiteral(" COLLATE ")
-                       + QLatin1String(ItalianCollation::Name);
+        // Standard types only: the Italian order is applied by the queries that need it.
+        columns << DBEngine::quoteName(f.Name) + ' ' + declaredType(f);
     }
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(DBEngine::quoteName(table.Name), columns.join(", "));

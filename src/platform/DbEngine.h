@@ -26,6 +26,7 @@ constexpr int AlreadyExists = 3204;       // CreateDatabase over an existing fil
 constexpr int NotADatabase = 3343;        // the file is no database the engine can read
 constexpr int FileGone = 3043;            // the open file was removed or replaced meanwhile
 constexpr int ReadOnly = 3027;            // the file or its folder cannot be written
+constexpr int DiskFull = 3026;            // no room left on the disk for the change
 constexpr int BadDefinition = 3259;       // a table definition the engine cannot store
 constexpr int Failed = 3000;              // any other failure of the engine
 } // namespace DbErrorNumber
@@ -187,6 +188,11 @@ bool removeDatabaseFiles(const QString& name);
 // Quotes a table or field name for SQL.
 QString quoteName(const QString& name);
 
+// A field compared and sorted in the archive's Italian order: "[Cognome] COLLATE ...", for
+// ORDER BY and criteria. The order is registered on the program's connections only; the files
+// never name it, so that other tools can read and write them.
+QString collated(const QString& name);
+
 } // namespace DBEngine
 
 class Database
@@ -232,6 +238,16 @@ public:
 
     // Throws FileGone when the file on disk is no longer the one that was opened.
     void checkFile() const;
+
+    // Checks the file's structure (every page of every table and index reachable and well
+    // formed). Empty when the file is sound, otherwise the engine's first finding.
+    QString damage() const;
+
+    // Files written by earlier builds name the Italian order in their table definitions, which
+    // no other SQLite tool knows. Rewrites every such table (its rows with their row numbers,
+    // and its indexes) with the standard definitions, all tables in one transaction. Returns
+    // how many tables were rewritten; throws DbError and leaves the file as it was on failure.
+    int dropOwnCollation();
 
     QSqlDatabase connection() const;
 

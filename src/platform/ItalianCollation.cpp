@@ -15,12 +15,60 @@ struct Weight
     bool accent;
 };
 
+// Characters an Italian text holds in more than one form, as phones, word processors and
+// exchange files write them: typographic apostrophes and quotes, no-break and thin spaces,
+// hyphens and dashes. Each weighs as its plain keyboard form, so "D’Angelo" is "D'Angelo".
+char32_t plainForm(char32_t c)
+{
+    switch (c) {
+    case 0x0060: // grave accent typed for an apostrophe
+    case 0x00B4: // acute accent typed for an apostrophe
+    case 0x02BC: // modifier letter apostrophe
+    case 0x2018:
+    case 0x2019:
+    case 0x201B:
+    case 0x2032: // prime
+        return U'\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2033: // double prime
+        return U'"';
+    case 0x00A0: // no-break space
+    case 0x2002:
+    case 0x2003:
+    case 0x2004:
+    case 0x2005:
+    case 0x2006:
+    case 0x2007:
+    case 0x2008:
+    case 0x2009:
+    case 0x200A:
+    case 0x202F: // narrow no-break space
+    case 0x205F:
+    case 0x3000:
+        return U' ';
+    case 0x2010: // hyphen
+    case 0x2011: // non-breaking hyphen
+    case 0x2012:
+    case 0x2013: // en dash
+    case 0x2212: // minus sign
+        return U'-';
+    default:
+        return c;
+    }
+}
+
 // The Latin letters up to the end of Latin Extended-B, folded once.
 const std::array<Weight, 0x250>& latinTable()
 {
     static const std::array<Weight, 0x250> table = [] {
         std::array<Weight, 0x250> t{};
         for (char32_t c = 0; c < 0x250; ++c) {
+            if (const char32_t plain = plainForm(c); plain != c) {
+                t[c] = {plain, false};
+                continue;
+            }
             if (c < 0x80) {
                 t[c] = {(c >= 'A' && c <= 'Z') ? c + 32 : c, false};
                 continue;
@@ -42,7 +90,13 @@ inline Weight weigh(char32_t c)
 {
     if (c < 0x250)
         return latinTable()[c];
-    return {QChar::toCaseFolded(c), false};
+    return {QChar::toCaseFolded(plainForm(c)), false};
+}
+
+// Combining accents (U+0300 to U+036F) written after their letter, "e" + U+0300 for "è".
+inline bool isCombiningAccent(char32_t c)
+{
+    return c >= 0x300 && c <= 0x36F;
 }
 
 // Reads one code point; a byte that does not start a valid sequence stands for itself.
@@ -68,6 +122,16 @@ struct Utf8Reader
         p += more;
         return c;
     }
+    // U+0300 to U+036F are CC 80 to CD AF.
+    bool atCombiningAccent() const
+    {
+        return p < end && (*p == 0xCC || (*p == 0xCD && end - p > 1 && p[1] <= 0xAF));
+    }
+    void skipCombiningAccents()
+    {
+        while (atCombiningAccent())
+            p += 2;
+    }
 };
 
 struct Utf16Reader
@@ -82,6 +146,12 @@ struct Utf16Reader
             return QChar::surrogateToUcs4(u, (p++)->unicode());
         return u;
     }
+    bool atCombiningAccent() const { return p < end && isCombiningAccent(p->unicode()); }
+    void skipCombiningAccents()
+    {
+        while (atCombiningAccent())
+            ++p;
+    }
 };
 
 template <typename Reader>
@@ -91,10 +161,21 @@ int compareWith(Reader a, Reader b)
     while (!a.atEnd() && !b.atEnd()) {
         const char32_t ca = a.next();
         const char32_t cb = b.next();
-        if (ca == cb)
+        const bool marksA = a.atCombiningAccent();
+        const bool marksB = b.atCombiningAccent();
+        if (ca == cb && !marksA && !marksB)
             continue;
-        const Weight wa = weigh(ca);
-        const Weight wb = weigh(cb);
+        Weight wa = weigh(ca);
+        Weight wb = weigh(cb);
+        // A letter followed by combining accents weighs as the accented letter.
+        if (marksA) {
+            a.skipCombiningAccents();
+            wa.accent = true;
+        }
+        if (marksB) {
+            b.skipCombiningAccents();
+            wb.accent = true;
+        }
         if (wa.base != wb.base)
             return wa.base < wb.base ? -1 : 1;
         if (accentOrder == 0 && wa.accent != wb.accent)

@@ -4,10 +4,13 @@
 
 // The archive's sort order, as an Italian reader expects it: letters compare without regard
 // to case, an accented letter sorts right after its plain letter ("citta" < "Città" <
-// "cittadella"), and digits are compared as text ("00100" < "20121" < "9").
+// "cittadella", also when the accent is written as a combining mark after its letter), digits
+// are compared as text ("00100" < "20121" < "9"), and the typographic forms of apostrophes,
+// quotes, spaces and hyphens count as their plain forms ("D’Angelo" = "D'Angelo").
 namespace ItalianCollation {
 
-// The name under which the order is registered on every archive connection.
+// The name under which the order is registered on every archive connection. Queries name it
+// (ORDER BY x COLLATE PV_ITALIANO); the files never do, so that any SQLite tool can use them.
 inline constexpr const char* Name = "PV_ITALIANO";
 
 // Negative, zero or positive, as a sorts before, with or after b.

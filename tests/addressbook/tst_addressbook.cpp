@@ -26,8 +26,11 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -146,6 +149,67 @@ class tst_AddressBook : public QObject
         q.finish();
         return done;
     }
+    bool anyBox(const QString& text) const
+    {
+        return std::any_of(dialogs().boxes.cbegin(), dialogs().boxes.cend(),
+                           [&](const auto& b) { return b.text == text; });
+    }
+    const FakeDialogs& dialogs() const { return m_fake->dialogs; }
+
+    // The stock sqlite3 tool on a file: its output, and whether it ran without an error.
+    struct ToolRun
+    {
+        bool ok = false;
+        QString out, err;
+    };
+    static ToolRun sqlite3(const QString& file, const QString& sql)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), file, sql});
+        ToolRun run;
+        if (!tool.waitForFinished(60000))
+            return run;
+        run.out = QString::fromUtf8(tool.readAllStandardOutput());
+        run.err = QString::fromUtf8(tool.readAllStandardError());
+        run.ok = tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 && run.err.isEmpty();
+        return run;
+    }
+    // Lets go of the loaded archive, as other programs need it.
+    void release()
+    {
+        m_frame->dbNomi()->setDatabaseName(QString());
+        m_frame->dbNomi()->Refresh();
+    }
+
+    // A small disk that really fills up, mounted in the test's folder; empty (and why in
+    // m_mountRefusal) when this machine lets no test mount one.
+    QString m_disk;
+    QString m_mountRefusal;
+    QString mountSmallDisk()
+    {
+        const QString folder = m_dir->filePath("piccolo");
+        if (!QDir().mkpath(folder))
+            return {};
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=256k,mode=0755")
+            != 0) {
+            m_mountRefusal = QStringLiteral("this machine lets the test mount no small tmpfs to fill (%1)")
+                                 .arg(QString::fromLocal8Bit(strerror(errno)));
+            return {};
+        }
+        m_disk = folder;
+        return folder;
+    }
+    static bool fillDisk(const QString& filler)
+    {
+        QFile f(filler);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size()) {
+        }
+        return true;
+    }
 
 private slots:
     void initTestCase() { m_start = QDir::currentPath(); }
@@ -171,6 +235,11 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        if (!m_disk.isEmpty()) {
+            QDir::setCurrent(m_start);
+            ::umount2(QFile::encodeName(m_disk).constData(), MNT_DETACH);
+            m_disk.clear();
+        }
         Modem::setStandard(nullptr);
         TelephoneLink::setStandard(nullptr);
         QDir::setCurrent(m_start);
@@ -361,18 +430,44 @@ private slots:
     void loadAFileThatIsNoArchive_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("text");
+        const QString noArchive = QString::fromUtf8("Il file Pravdb1.mdb non è un archivio della rubrica o è danneggiato !");
         QByteArray noise(4096, '\0');
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 131 + 7) % 256);
-        QTest::newRow("random bytes") << noise;
-        QTest::newRow("zero bytes") << QByteArray();
-        QTest::newRow("database without Nomi") << QByteArray("other");
-        QTest::newRow("damaged archive") << QByteArray("damaged");
+        QTest::newRow("random bytes") << noise << noArchive;
+        QTest::newRow("zero bytes") << QByteArray() << noArchive;
+        QTest::newRow("database without Nomi") << QByteArray("other") << noArchive;
+        QTest::newRow("damaged archive") << QByteArray("damaged") << noArchive;
+        QTest::newRow("Nomi with other fields")
+            << QByteArray("renamed")
+            << QString::fromUtf8("Il file Pravdb1.mdb non è un archivio della rubrica: la tabella Nomi non ha il "
+                                 "campo \"Cognome\" al posto 1 !");
+        QTest::newRow("Nomi without its notes")
+            << QByteArray("ten")
+            << QString::fromUtf8("Il file Pravdb1.mdb non è un archivio della rubrica: la tabella Nomi non ha il "
+                                 "campo \"Commenti\" al posto 11 !");
     }
     void loadAFileThatIsNoArchive()
     {
         QFETCH(QByteArray, content);
-        if (content == "other") {
+        QFETCH(QString, text);
+        if (content == "renamed" || content == "ten") {
+            TableDef t = ArchiveSchema::nomi();
+            if (content == "renamed") {
+                for (int i = 0; i < t.Fields.size(); ++i)
+                    t.Fields[i].Name = QStringLiteral("Campo%1").arg(i);
+                t.Indexes.clear();
+            } else {
+                t.Fields.removeLast();
+            }
+            auto db = DBEngine::CreateDatabase(archive(), DBEngine::GeneralLocale);
+            db->TableDefs.Append(t);
+            QSqlQuery q(db->connection());
+            QVERIFY(q.exec("INSERT INTO [Nomi] DEFAULT VALUES"));
+            q.finish();
+            db->Close();
+        } else if (content == "other") {
             auto db = DBEngine::CreateDatabase(archive(), DBEngine::GeneralLocale);
             TableDef t;
             t.Name = "Altro";
@@ -392,7 +487,7 @@ private slots:
         const QByteArray before = ArchiveFiles::contents(archive());
         click("cmdCaricaDb");
         QCOMPARE(dialogs().boxes.size(), 1);
-        QCOMPARE(lastBox(), QString::fromUtf8("Il file Pravdb1.mdb non è un archivio della rubrica o è danneggiato !"));
+        QCOMPARE(lastBox(), text);
         QCOMPARE(dialogs().boxes.last().style, MsgStyle::Critical);
         QCOMPARE(order()->count(), 0);
         QCOMPARE(ArchiveFiles::contents(archive()), before);
@@ -933,6 +1028,233 @@ private slots:
         click("cmdTrovaScheda");
         QCOMPARE(box(0)->text(), "Rossi");
         QVERIFY(dialogs().boxes.isEmpty());
+    }
+
+    // --- order and search as an Italian reader expects ------------------------------------------
+
+    void apostrophesAreOneLetter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("plain apostrophe finds the typographic one") << "d'angelo" << QString::fromUtf8("D’Angelo");
+        QTest::newRow("typographic apostrophe finds the plain one") << QString::fromUtf8("d’am") << "D'Amico";
+        QTest::newRow("modifier letter apostrophe") << QString::fromUtf8("dell\u02BC") << QString::fromUtf8("Dell’Acqua");
+        QTest::newRow("no-break space") << QString::fromUtf8("de\u00A0l") << "De Luca";
+    }
+    void apostrophesAreOneLetter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        const QStringList surnames = {"Di Maio", QString::fromUtf8("Dell’Acqua"), QString::fromUtf8("D’Angelo"),
+                                      "De Luca", "Della Rocca", "D'Amico", "Dalla Via"};
+        QList<QStringList> cards;
+        for (const QString& surname : surnames)
+            cards << QStringList{surname};
+        QVERIFY(ArchiveFiles::make(archive(), cards));
+        load();
+        QStringList seen;
+        for (int i = 0; i < surnames.size(); ++i) {
+            seen << box(0)->text();
+            QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        }
+        QCOMPARE(seen, QStringList({"D'Amico", QString::fromUtf8("D’Angelo"), "Dalla Via", "De Luca",
+                                    QString::fromUtf8("Dell’Acqua"), "Della Rocca", "Di Maio"}));
+        dialogs().inputAnswers = {text};
+        click("cmdTrovaScheda");
+        QVERIFY(dialogs().boxes.isEmpty());
+        QCOMPARE(box(0)->text(), found);
+    }
+
+    // --- the file for other tools ---------------------------------------------------------------
+
+    void otherToolsUseTheArchive_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("created here") << false;
+        QTest::newRow("made by an earlier build") << true;
+    }
+    // The stock sqlite3 tool checks the archive, adds to it and sorts it; the program then
+    // shows what the tool added in its own order. An earlier build's archive is converted on
+    // its first load, keeping every card.
+    void otherToolsUseTheArchive()
+    {
+        QFETCH(bool, earlier);
+        QList<QStringList> cards = sampleCards();
+        if (earlier) {
+            QVERIFY(ArchiveFiles::makeEarlier(archive(), cards));
+            const ToolRun refused = sqlite3(archive(), "PRAGMA integrity_check");
+            QVERIFY2(!refused.ok && refused.err.contains("no such collation sequence"), qPrintable(refused.err));
+        } else {
+            click("sscCreaArc");
+            QCOMPARE(lastBox(), "Creazione archivio ultimata !");
+            dialogs().boxes.clear();
+            auto db = DBEngine::OpenDatabase(archive(), true, false);
+            ArchiveFiles::addCards(*db, cards);
+        }
+        const QList<QStringList> before = ArchiveFiles::read(archive());
+        QCOMPARE(before.size(), cards.size());
+        load();
+        QCOMPARE(stored(), before);
+        QCOMPARE(box(0)->text(), "bianchi");
+        release();
+
+        const ToolRun check = sqlite3(archive(), "PRAGMA integrity_check");
+        QVERIFY2(check.ok, qPrintable(check.err));
+        QCOMPARE(check.out, "ok\n");
+        const ToolRun insert =
+            sqlite3(archive(), QString::fromUtf8("INSERT INTO Nomi (Cognome, Nome, \"Società\") VALUES "
+                                                 "('Zucchi', 'Ada', 'Omega'), ('àbaco', 'Bice', 'Alfa')"));
+        QVERIFY2(insert.ok, qPrintable(insert.err));
+        const ToolRun ordered = sqlite3(archive(), "SELECT Cognome FROM Nomi ORDER BY Cognome");
+        QVERIFY2(ordered.ok, qPrintable(ordered.err));
+        QCOMPARE(ordered.out.split('\n', Qt::SkipEmptyParts).size(), cards.size() + 2);
+        const ToolRun byIndex = sqlite3(archive(), "SELECT count(*) FROM Nomi WHERE Nome = 'Ada'");
+        QVERIFY2(byIndex.ok, qPrintable(byIndex.err));
+        QCOMPARE(byIndex.out, "1\n");
+        const ToolRun again = sqlite3(archive(), "PRAGMA integrity_check");
+        QCOMPARE(again.out, "ok\n");
+
+        load();
+        QCOMPARE(box(0)->text(), QString::fromUtf8("àbaco")); // in the Italian order, before "bianchi"
+        QTest::mouseClick(arrow("last"), Qt::LeftButton);
+        QCOMPARE(box(0)->text(), "Zucchi");
+        QCOMPARE(stored().size(), cards.size() + 2);
+    }
+
+    // --- files that are not what they claim ------------------------------------------------------
+
+    void damagedArchiveIsOnlyRead_data()
+    {
+        QTest::addColumn<char>("pageType"); // the kind of page overwritten
+        QTest::newRow("a page of the cards") << char(0x0D);
+        QTest::newRow("a page of an index") << char(0x0A);
+    }
+    // A file whose pages are damaged is read, never written, until a sound copy takes its place.
+    void damagedArchiveIsOnlyRead()
+    {
+        QFETCH(char, pageType);
+        QList<QStringList> cards;
+        for (int i = 0; i < 300; ++i)
+            cards << QStringList{QStringLiteral("Cognome%1").arg(i, 3, 10, QLatin1Char('0')),
+                                 QStringLiteral("Nome%1").arg(i), "Ditta", QStringLiteral("Via Lunga %1").arg(i),
+                                 "00100", "Roma", "Italia", "06-1", "", "", QString(40, 'n')};
+        QVERIFY(ArchiveFiles::make(archive(), cards));
+        const QByteArray sound = ArchiveFiles::contents(archive());
+        // The middle one of the pages of that kind (a leaf of the cards' table or of an index),
+        // overwritten with noise.
+        QByteArray damaged = sound;
+        const int pageSize = (uchar(damaged[16]) << 8) | uchar(damaged[17]);
+        QList<qsizetype> pages;
+        for (qsizetype p = pageSize; p < damaged.size(); p += pageSize)
+            if (damaged[p] == pageType)
+                pages << p;
+        QVERIFY(pages.size() >= 3);
+        const qsizetype page = pages.at(pages.size() / 2);
+        for (qsizetype i = page; i < page + pageSize; ++i)
+            damaged[i] = char((i * 37 + 11) % 251);
+        QVERIFY(writeFile(archive(), damaged));
+
+        click("cmdCaricaDb");
+        QVERIFY(!anyBox("Archivio caricato !"));
+        QVERIFY2(lastBox().startsWith(QString::fromUtf8("L'archivio Pravdb1.mdb è danneggiato !"))
+                     && lastBox().contains("sola lettura"),
+                 qPrintable(lastBox()));
+        QCOMPARE(dialogs().boxes.last().style, MsgStyle::Critical);
+        QVERIFY(m_frame->dbNomi()->Database()->isReadOnly());
+
+        if (pageType == 0x0A) {
+            // The cards' own pages are sound: they are shown, and every change is refused.
+            QCOMPARE(box(0)->text(), "Cognome000");
+            box(1)->selectAll();
+            QTest::keyClicks(box(1), "Annamaria");
+            QTest::mouseClick(arrow("next"), Qt::LeftButton);
+            QVERIFY2(lastBox().contains("sola lettura"), qPrintable(lastBox()));
+            dialogs().answers = {MsgAnswer::Yes};
+            click("cmdCancellaScheda");
+            QVERIFY2(lastBox().startsWith("Impossibile eliminare la scheda !"), qPrintable(lastBox()));
+            click("cmdNuovaScheda");
+            QTest::keyClicks(box(0), "Nuovo");
+            click("cmdSalvaScheda");
+            QVERIFY2(lastBox().startsWith("Impossibile salvare la scheda !"), qPrintable(lastBox()));
+            dialogs().answers = {MsgAnswer::Cancel};
+            box(0)->clear();
+            click("cmdSalvaScheda"); // the new card dropped
+        }
+        QCOMPARE(ArchiveFiles::contents(archive()), damaged);
+
+        // A sound copy put in its place is loaded as usual and takes changes again.
+        const QString copy = m_dir->filePath("copia.mdb");
+        QVERIFY(writeFile(copy, sound));
+        QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(archive()).constData()), 0);
+        dialogs().boxes.clear();
+        load();
+        QVERIFY(!m_frame->dbNomi()->Database()->isReadOnly());
+        click("cmdNuovaScheda");
+        QTest::keyClicks(box(0), "Nuovo");
+        click("cmdSalvaScheda");
+        QCOMPARE(stored().size(), 301);
+    }
+
+    // --- a full disk ------------------------------------------------------------------------------
+
+    // A save that fails leaves the new card pending: no command acts on another card, and
+    // each failure says what failed. The disk is a small tmpfs filled for real.
+    void fullDiskKeepsThePendingCard()
+    {
+        const QString disk = mountSmallDisk();
+        if (disk.isEmpty())
+            QSKIP(qPrintable(m_mountRefusal));
+        QVERIFY(QDir::setCurrent(disk));
+        const QString file = QDir(disk).filePath(ArchiveSchema::FileName);
+        QVERIFY(ArchiveFiles::make(file, {{"Bianchi"}, {"Rossi"}, {"Verdi"}}));
+        load();
+        const QString filler = QDir(disk).filePath("riempitivo");
+        QVERIFY(fillDisk(filler));
+
+        // A deletion that fails says why.
+        dialogs().answers = {MsgAnswer::Yes};
+        click("cmdCancellaScheda");
+        QVERIFY2(lastBox().startsWith("Impossibile eliminare la scheda !") && lastBox().contains("pieno"),
+                 qPrintable(lastBox()));
+        QCOMPARE(stored().size(), 3);
+
+        click("cmdNuovaScheda");
+        QTest::keyClicks(box(0), "Scheda 9");
+        click("cmdSalvaScheda");
+        QVERIFY2(lastBox().startsWith("Impossibile salvare la scheda !") && lastBox().contains("pieno"),
+                 qPrintable(lastBox()));
+        QCOMPARE(states(), "010");
+        QCOMPARE(box(0)->text(), "Scheda 9");
+
+        // A move stores the card first: it cannot, so the card stays and so do the buttons.
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QVERIFY2(lastBox().startsWith("Impossibile registrare le modifiche della scheda !"), qPrintable(lastBox()));
+        QCOMPARE(states(), "010");
+        QCOMPARE(box(0)->text(), "Scheda 9");
+
+        // So does a search, which then runs no search and finds nothing to report.
+        dialogs().boxes.clear();
+        dialogs().inputAnswers = {"r"};
+        click("cmdTrovaScheda");
+        QVERIFY(!anyBox("Nessuna scheda trovata !"));
+        QVERIFY(!anyBox(NoRecord));
+        QVERIFY2(lastBox().startsWith("Impossibile registrare le modifiche della scheda !"), qPrintable(lastBox()));
+        QCOMPARE(states(), "010");
+        QCOMPARE(box(0)->text(), "Scheda 9");
+
+        // Nothing deletes the card that was shown before the new one.
+        QVERIFY(!button("cmdCancellaScheda")->isEnabled());
+        QVERIFY_THROWS_EXCEPTION(DbError, m_frame->dbNomi()->Delete());
+        QCOMPARE(stored().size(), 3);
+
+        // With room again the same card is saved.
+        QVERIFY(QFile::remove(filler));
+        click("cmdSalvaScheda");
+        QCOMPARE(states(), "101");
+        QStringList surnames;
+        for (const QStringList& card : stored())
+            surnames << card[0];
+        QCOMPARE(surnames, QStringList({"Bianchi", "Rossi", "Scheda 9", "Verdi"}));
     }
 
     // --- telephone ------------------------------------------------------------------------------

@@ -270,7 +270,7 @@ private slots:
             << QStringList{"Rossi", "Maria Grazia", "Studio Rossi, Verdi & C.", "Piazza della Signoria 1", "50122",
                            "Firenze", "Italia", "+39 055 123456", "+39 055 654321", "maria.rossi@example.com",
                            "Riunione il lunedì; portare i documenti\nSecondo piano"};
-        QTest::newRow("4.0, URIs, quoted parameter, voice before a preferred mobile")
+        QTest::newRow("4.0, URIs, quoted parameter, the most preferred number")
             << crlf("BEGIN:VCARD\nVERSION:4.0\nFN:Jean-Luc Dupont\nN:Dupont;Jean-Luc;;;\n"
                     "TEL;VALUE=uri;TYPE=cell;PREF=1:tel:+33-6-12-34-56-78\n"
                     "TEL;VALUE=uri;TYPE=\"voice,work\";PREF=2:tel:+33-1-23-45-67-89\n"
@@ -278,7 +278,16 @@ private slots:
                     "ADR;TYPE=work;LABEL=\"Sede: 12 rue de la Paix\\n75002 Paris\":;;12 rue de la Paix;Paris;;75002;"
                     "France\nEND:VCARD\n")
             << QStringList{"Dupont", "Jean-Luc", "", "12 rue de la Paix", "75002", "Paris", "France",
-                           "+33-1-23-45-67-89", "", "jl.dupont@example.fr", ""};
+                           "+33-6-12-34-56-78", "", "jl.dupont@example.fr", ""};
+        QTest::newRow("2.1, a preferred mobile before home")
+            << crlf("BEGIN:VCARD\nVERSION:2.1\nN:Galli;Piero\nTEL;HOME:06 5551234\nTEL;CELL;PREF:+39 347 1112223\n"
+                    "TEL;WORK:06 5559999\nEND:VCARD\n")
+            << QStringList{"Galli", "Piero", "", "", "", "", "", "+39 347 1112223", "", "", ""};
+        QTest::newRow("3.0 of a phone, type=pref on the mobile")
+            << crlf("BEGIN:VCARD\nVERSION:3.0\nN:Sala;Irene;;;\nFN:Irene Sala\n"
+                    "TEL;type=WORK;type=VOICE:02 3334444\nTEL;type=CELL;type=VOICE;type=pref:+39 340 5556667\n"
+                    "TEL;type=HOME;type=VOICE:02 1112222\nEND:VCARD\n")
+            << QStringList{"Sala", "Irene", "", "", "", "", "", "+39 340 5556667", "", "", ""};
         QTest::newRow("4.0, only a mobile, the preferred one")
             << crlf("BEGIN:VCARD\nVERSION:4.0\nFN:Ugo Neri\nN:Neri;Ugo;;;\nTEL;TYPE=cell:333 1\n"
                     "TEL;TYPE=cell;PREF=1:333 2\nTEL;TYPE=pager:333 3\nEND:VCARD\n")
@@ -347,6 +356,16 @@ private slots:
             << "N:" + QByteArray("\xF0\x9F\x98\x80").repeated(30) << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(28);
         QTest::newRow("letters with a mark, one each")
             << "N:" + QByteArray("q\xCC\x81").repeated(30) << QString::fromUtf8("q\xCC\x81").repeated(28);
+        QTest::newRow("comma and blank at the cut")
+            << QByteArray("N:Corso Vittorio Emanuele II\\, 45;") << "Corso Vittorio Emanuele II";
+        QTest::newRow("dash between blanks at the cut")
+            << QByteArray(25, 'A').prepend("N:") + " - Bianchi" << QString(25, 'A');
+        QTest::newRow("opening bracket at the cut")
+            << QByteArray(26, 'A').prepend("N:") + " (Bianchi)" << QString(26, 'A');
+        QTest::newRow("no-break space at the cut")
+            << QByteArray(27, 'A').prepend("N:") + "\xC2\xA0" "Bianchi" << QString(27, 'A');
+        QTest::newRow("a full stop is kept")
+            << QByteArray(27, 'A').prepend("N:") + ".Bianchi" << QString(27, 'A') + '.';
     }
 
     void shortensToFieldSizes()

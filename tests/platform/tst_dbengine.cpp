@@ -218,6 +218,21 @@ private slots:
         QTest::newRow("letters differ before accents") << QString::fromUtf8("àb") << "ac" << -1;
         QTest::newRow("first accent decides") << QString::fromUtf8("éa") << QString::fromUtf8("eà") << 1;
         QTest::newRow("outside Latin") << QString::fromUtf8("Ωmega") << QString::fromUtf8("ωmega") << 0;
+        QTest::newRow("typographic apostrophe") << QString::fromUtf8("D’Angelo") << "d'angelo" << 0;
+        QTest::newRow("opening quote as apostrophe") << QString::fromUtf8("Dell‘Acqua") << "Dell'Acqua" << 0;
+        QTest::newRow("modifier apostrophe") << QString::fromUtf8("Sant\u02BCAntioco") << "Sant'Antioco" << 0;
+        QTest::newRow("apostrophe before letters") << QString::fromUtf8("D’Angelo") << "Dalla Via" << -1;
+        QTest::newRow("apostrophe after a blank") << QString::fromUtf8("Dell’Acqua") << "De Luca" << 1;
+        QTest::newRow("no-break space") << QString::fromUtf8("De\u00A0Luca") << "De Luca" << 0;
+        QTest::newRow("narrow no-break space before a letter")
+            << QString::fromUtf8("De\u202FLuca") << "Dea" << -1;
+        QTest::newRow("en dash") << QString::fromUtf8("Rossi–Bianchi") << "Rossi-Bianchi" << 0;
+        QTest::newRow("curly quotes") << QString::fromUtf8("“Nino”") << "\"Nino\"" << 0;
+        QTest::newRow("combining accent") << QString::fromUtf8("Citta\u0300") << QString::fromUtf8("città") << 0;
+        QTest::newRow("combining accent after its plain letter")
+            << "citta" << QString::fromUtf8("citta\u0300") << -1;
+        QTest::newRow("combining accent before a longer word")
+            << QString::fromUtf8("citta\u0300") << "cittadella" << -1;
     }
     void collationCompares()
     {
@@ -230,6 +245,59 @@ private slots:
         QCOMPARE(sign(ItalianCollation::compareUtf8(ua.constData(), ua.size(), ub.constData(), ub.size())), expected);
     }
 
+    // A file whose definitions name the order, as earlier builds wrote every table, is
+    // rewritten in standard form: the same rows with their row numbers, the same indexes.
+    void ownCollationIsDropped()
+    {
+        const QString file = path("earlier.db");
+        {
+            auto made = DBEngine::CreateDatabase(file, DBEngine::GeneralLocale);
+            QSqlQuery q(made->connection());
+            QVERIFY(q.exec(QString::fromUtf8("CREATE TABLE [Gente] ([Cognome] TEXT(28) COLLATE PV_ITALIANO, "
+                                             "[Città] TEXT(28) COLLATE PV_ITALIANO, [Note] LONGTEXT COLLATE PV_ITALIANO)")));
+            QVERIFY(q.exec(QString::fromUtf8("CREATE INDEX [Città_Index] ON [Gente] ([Città])")));
+            QVERIFY(q.exec(QString::fromUtf8("CREATE UNIQUE INDEX [Cognome_Unico] ON [Gente] ([Cognome])")));
+            QVERIFY(q.exec(QString::fromUtf8("INSERT INTO [Gente] (rowid, [Cognome], [Città], [Note]) VALUES "
+                                             "(5, 'Rossi', 'Roma', 'uno'), (9, 'bianchi', 'Città', NULL), "
+                                             "(12, 'Èrcoli', NULL, 'tre')")));
+            QVERIFY(q.exec("CREATE TABLE [Altro] ([X] TEXT(5))"));
+            QVERIFY(q.exec("INSERT INTO [Altro] VALUES ('x')"));
+        }
+        auto db = DBEngine::OpenDatabase(file, true, false);
+        QCOMPARE(db->dropOwnCollation(), 1);
+        QCOMPARE(db->dropOwnCollation(), 0);
+
+        QSqlQuery q(db->connection());
+        QVERIFY(q.exec("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE%'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QVERIFY(q.exec(QString::fromUtf8("SELECT rowid, [Cognome], [Città], [Note] FROM [Gente] ORDER BY rowid")));
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                        q.value(2).toString(), q.value(3).toString());
+        QCOMPARE(rows, QStringList({"5 Rossi Roma uno", QString::fromUtf8("9 bianchi Città "),
+                                    QString::fromUtf8("12 Èrcoli  tre")}));
+        QVERIFY(q.exec("SELECT count(*) FROM [Altro]"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+
+        const TableDef t = db->TableDefs("Gente");
+        const TableDef expected = peopleTable();
+        QCOMPARE(t.Fields.size(), expected.Fields.size());
+        for (int i = 0; i < t.Fields.size(); ++i) {
+            QCOMPARE(t.Fields[i].Name, expected.Fields[i].Name);
+            QCOMPARE(t.Fields[i].Type, expected.Fields[i].Type);
+            QCOMPARE(t.Fields[i].Size, expected.Fields[i].Size);
+        }
+        QCOMPARE(t.Indexes.size(), 2);
+        QCOMPARE(t.Indexes[0].Name, QString::fromUtf8("Città_Index"));
+        QVERIFY(!t.Indexes[0].Unique);
+        QCOMPARE(t.Indexes[1].Name, "Cognome_Unico");
+        QVERIFY(t.Indexes[1].Unique);
+        QVERIFY(!q.exec("INSERT INTO [Gente] ([Cognome]) VALUES ('Rossi')")); // still unique
+    }
+
     void orderFollowsTheCollation()
     {
         const QStringList names = {QString::fromUtf8("cittadella"), "Zeta",   QString::fromUtf8("Città"),
@@ -237,7 +305,7 @@ private slots:
                                    "20121",                         "9",     "00100"};
         const QString file = fixture("order.db", names);
         auto db = DBEngine::OpenDatabase(file, true, false);
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] ORDER BY [Cognome]"));
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] ORDER BY ") + DBEngine::collated("Cognome"));
         const QStringList expected = {"00100", "20121", "9", QString::fromUtf8("Ábaco"), "abate", "citta",
                                       QString::fromUtf8("Città"), "cittadella", "Zeta"};
         QCOMPARE(surnamesInOrder(*rs), expected);
@@ -324,8 +392,8 @@ private slots:
         if (file.isEmpty())
             file = fixture("search.db", {"Rossi", "D'Angelo", "%Percento", "[Quadra]", "_Sotto", "Bianchi"});
         auto db = DBEngine::OpenDatabase(file, true, false);
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] ORDER BY [Cognome]"));
-        const bool match = rs->FindFirst(QStringLiteral("[Cognome] >= ?"), {text});
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] ORDER BY ") + DBEngine::collated("Cognome"));
+        const bool match = rs->FindFirst(DBEngine::collated("Cognome") + QStringLiteral(" >= ?"), {text});
         QCOMPARE(match, !found.isEmpty());
         QCOMPARE(rs->NoMatch(), found.isEmpty());
         if (match)
@@ -338,8 +406,9 @@ private slots:
     {
         const QString file = fixture("find.db", {"Zanetti", "Moro", "Neri", "Abate"});
         auto db = DBEngine::OpenDatabase(file, true, false);
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] ORDER BY [Cognome] DESC"));
-        QVERIFY(rs->FindFirst(QStringLiteral("[Cognome] >= ?"), {QStringLiteral("M")}));
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] ORDER BY ") + DBEngine::collated("Cognome")
+                                    + QStringLiteral(" DESC"));
+        QVERIFY(rs->FindFirst(DBEngine::collated("Cognome") + QStringLiteral(" >= ?"), {QStringLiteral("M")}));
         QCOMPARE(rs->value(0).toString(), "Zanetti");
     }
 
