@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Import of a vCard file into a new archive and export of the archive to a vCard file, for
-# 1,000 and 100,000 cards: the step's own seconds, the whole run's seconds, its processor
+# 1,000 and 100,000 cards, and of one card of 100 notes of almost 1 MiB each (a 100 MB file): the step's own seconds, the whole run's seconds, its processor
 # seconds (user + system; what a loaded machine does not stretch) and its peak memory.
 #   benchmarks/vcard/run.sh [build dir] [rounds]
 set -euo pipefail
@@ -31,4 +31,12 @@ for cards in 1000 100000; do
     done
     cmp -s "$work/in.vcf" "$work/out.vcf" && echo "($cards cards: the export equals the imported file)"
 done
+# One huge card among small ones: the time and memory of reading it must not grow with its size.
+"$tool" big 100 "$work/big.vcf"
+for round in $(seq "$rounds"); do
+    rm -f "$work/a.mdb"
+    read -r s r c m < <(measure "$tool" import "$work/big.vcf" "$work/a.mdb")
+    printf '%-8s %8s %10s %10s %10s %10s\n' import "big" "$s" "$r" "$c" "$m"
+done
+echo "(big: $(cut -d' ' -f2 "$work/out") imported, $(cut -d' ' -f3 "$work/out") skipped, of a file of $(stat -c %s "$work/big.vcf") bytes)"
 ls -l "$work/in.vcf" | awk '{ print "file of 100,000 cards: " $5 " bytes" }'

@@ -2,6 +2,8 @@
 
 #include "addressbook/CardArchive.h"
 #include "addressbook/VCardTransfer.h"
+#include "cipher/RegularFile.h"
+#include "cipher/SafeRewrite.h"
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
@@ -9,7 +11,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
 
@@ -102,9 +103,14 @@ void VCardMenu::importCards()
     if (chosen.cancelled)
         return;
 
-    QFile file(chosen.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        message(QStringLiteral("Impossibile leggere il file !"), MsgStyle::Critical);
+    // The exact name chosen, opened without blocking: a FIFO with no writer, a device or a
+    // folder is refused with its reason instead of holding the program or being read forever.
+    QFile file;
+    if (const int error = openRegularFile(chosen.native(), file)) {
+        message(QStringLiteral("Impossibile leggere il file %1: %2.")
+                    .arg(SafeRewrite::shown(chosen.native()),
+                         error < 0 ? QStringLiteral("non è un file ordinario") : SafeRewrite::reasonFor(error)),
+                MsgStyle::Critical);
         return;
     }
     VCardTransfer::ImportResult result;
@@ -151,9 +157,7 @@ void VCardMenu::exportCards()
     if (chosen.cancelled)
         return;
     // Writing the cards over the archive they come from would lose them all.
-    const QFileInfo target(chosen.path);
-    const QFileInfo archiveFile(m_archive.fileName());
-    if (target.exists() && archiveFile.exists() && target.canonicalFilePath() == archiveFile.canonicalFilePath()) {
+    if (sameFile(chosen.native(), QFile::encodeName(m_archive.fileName()))) {
         message(QStringLiteral("Scegliere un file diverso dall'archivio !"), MsgStyle::Critical);
         return;
     }
@@ -161,18 +165,25 @@ void VCardMenu::exportCards()
     VCardTransfer::ExportResult result;
     {
         ProgressBox progress(m_frame, QStringLiteral("Esportazione delle schede..."));
-        result = VCardTransfer::exportCards(m_archive, chosen.path, progress.callback());
+        result = VCardTransfer::exportCards(m_archive, chosen.native(), progress.callback());
         progress.close();
     }
     switch (result.outcome) {
-    case VCardTransfer::ExportResult::Done:
-        message(countOf(result.written, "1 scheda esportata", "%1 schede esportate"), MsgStyle::Exclamation);
+    case VCardTransfer::ExportResult::Done: {
+        QString text = countOf(result.written, "1 scheda esportata", "%1 schede esportate");
+        // A symbolic link was followed: say where the cards went.
+        if (result.file != chosen.native())
+            text += QStringLiteral(" nel file %1, a cui rimanda il collegamento %2")
+                        .arg(SafeRewrite::shown(result.file), SafeRewrite::shown(chosen.native()));
+        message(text, MsgStyle::Exclamation);
         break;
+    }
     case VCardTransfer::ExportResult::ArchiveError:
         message(QStringLiteral("Impossibile leggere l'archivio: il file non è stato scritto !"), MsgStyle::Critical);
         break;
     case VCardTransfer::ExportResult::WriteError:
-        message(QStringLiteral("Impossibile scrivere il file !"), MsgStyle::Critical);
+        message(result.message.isEmpty() ? QStringLiteral("Impossibile scrivere il file !") : result.message,
+                MsgStyle::Critical);
         break;
     case VCardTransfer::ExportResult::Cancelled:
         message(QStringLiteral("Esportazione annullata: il file non è stato scritto."), MsgStyle::Exclamation);

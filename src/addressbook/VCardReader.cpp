@@ -336,8 +336,10 @@ public:
         else if (p.name == "EMAIL")
             offer(m_email, {0, p.pref, m_order, single(p), {}});
         else if (p.name == "NOTE") {
-            const QString note = single(p);
-            m_note = m_note.isEmpty() ? note : m_note + QLatin1Char('\n') + note;
+            // Appended in place: a card of many notes costs time in proportion to its size.
+            if (!m_note.isEmpty())
+                m_note += QLatin1Char('\n');
+            m_note += single(p);
         } else if (p.name == "TEL")
             addTelephone(p);
     }
@@ -628,6 +630,8 @@ bool VCardReader::next(Card& card)
     m_version21 = false;
 
     CardBuilder builder(m_sizes);
+    qsizetype held = 0; // bytes of the properties the archive keeps
+    bool tooLarge = false;
     for (;;) {
         if (!readLogical(line)) {
             if (m_error != Error::None)
@@ -636,10 +640,21 @@ bool VCardReader::next(Card& card)
             card.skipped = true;
             return true;
         }
-        if (line.overlong) {
-            if (isUsedProperty(line.text))
+        if (line.overlong || tooLarge) {
+            if (isUsedProperty(line.text)) {
                 builder.setUnreadable();
-            continue;
+                tooLarge = true;
+            }
+            if (!isLine(line.text, "END:VCARD") && !isLine(line.text, "BEGIN:VCARD"))
+                continue;
+        } else if (isUsedProperty(line.text)) {
+            held += line.text.size();
+            if (held > MaxCard) {
+                // Read on to the card's end without keeping anything more of it.
+                builder.setUnreadable();
+                tooLarge = true;
+                continue;
+            }
         }
         if (isLine(line.text, "END:VCARD"))
             break;
@@ -648,6 +663,7 @@ bool VCardReader::next(Card& card)
             m_pendingBegin = true;
             card = Card();
             card.skipped = true;
+            card.tooLarge = tooLarge;
             return true;
         }
         Property p;
@@ -659,5 +675,6 @@ bool VCardReader::next(Card& card)
             builder.add(p);
     }
     card = builder.build();
+    card.tooLarge = tooLarge;
     return true;
 }

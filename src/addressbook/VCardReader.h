@@ -24,10 +24,15 @@ public:
         AddressCard card;
         bool skipped = false;   // not usable: unterminated, unreadable, or with no name at all
         bool shortened = false; // a value was cut to its field's size
+        bool tooLarge = false;  // skipped: what it holds for the archive is above MaxCard
     };
 
     // A content line longer than this, after unfolding, is not kept.
     static constexpr qsizetype MaxLine = 1 << 20;
+    // The most one card may hold in the properties the archive keeps (names, address,
+    // numbers, notes...): a card above it is skipped, so that memory and time stay
+    // bounded whatever the file. Lines the archive does not keep (a photo) do not count.
+    static constexpr qsizetype MaxCard = 4 * MaxLine;
 
     explicit VCardReader(QIODevice* in, const CardField::Sizes& sizes = CardField::defaultSizes);
 

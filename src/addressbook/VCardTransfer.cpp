@@ -3,8 +3,7 @@
 #include "addressbook/CardArchive.h"
 #include "addressbook/VCardReader.h"
 #include "addressbook/VCardWriter.h"
-
-#include <QSaveFile>
+#include "cipher/SafeRewrite.h"
 
 namespace VCardTransfer {
 
@@ -12,6 +11,7 @@ namespace {
 
 // Progress is told at most every this many cards, so that a large file is not slowed by it.
 constexpr int ProgressEvery = 256;
+constexpr int MaxCardMB = int(VCardReader::MaxCard >> 20);
 
 int permille(qint64 done, qint64 total)
 {
@@ -47,6 +47,8 @@ ImportResult importCards(QIODevice& in, qint64 size, CardArchive& archive, const
     while (reader.next(card)) {
         if (card.skipped) {
             ++result.skipped;
+            if (card.tooLarge)
+                ++result.tooLarge;
         } else {
             if (!archive.addCard(card.card))
                 return fail(ImportResult::ArchiveError);
@@ -66,42 +68,44 @@ ImportResult importCards(QIODevice& in, qint64 size, CardArchive& archive, const
     return result;
 }
 
-ExportResult exportCards(CardArchive& archive, const QString& path, const Progress& progress)
+ExportResult exportCards(CardArchive& archive, const QByteArray& path, const Progress& progress)
 {
     ExportResult result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.outcome = ExportResult::WriteError;
-        return result;
-    }
     const qint64 total = archive.cardCount();
     bool cancelled = false;
-    bool writeFailed = false;
-    const bool read = archive.forEachCard([&](const AddressCard& card) {
-        if (file.write(VCardWriter::card(card)) < 0) {
-            writeFailed = true;
-            return false;
-        }
-        ++result.written;
-        if (progress && result.written % ProgressEvery == 0 && !progress(permille(result.written, total))) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    });
-    if (cancelled || writeFailed || !read) {
-        file.cancelWriting();
-        result.outcome = cancelled ? ExportResult::Cancelled
-                         : writeFailed ? ExportResult::WriteError
-                                       : ExportResult::ArchiveError;
-        result.written = 0;
+    bool readFailed = false;
+    int written = 0;
+    const SafeRewrite::Fill fill = [&](int, qint64, const SafeRewrite::Write& write) -> QString {
+        bool writeFailed = false;
+        const bool read = archive.forEachCard([&](const AddressCard& card) {
+            const QByteArray bytes = VCardWriter::card(card);
+            if (!write(bytes.constData(), bytes.size())) {
+                writeFailed = true;
+                return false;
+            }
+            ++written;
+            if (progress && written % ProgressEvery == 0 && !progress(permille(written, total))) {
+                cancelled = true;
+                return false;
+            }
+            return true;
+        });
+        readFailed = !read && !cancelled && !writeFailed;
+        // A failed write is told by the writer; these stop the writing with a word of their own.
+        if (cancelled || readFailed)
+            return QStringLiteral("-");
+        return {};
+    };
+    const SafeRewrite::Result saved = SafeRewrite::writeWhole(path, fill, &result.file);
+    if (!saved.ok) {
+        result.outcome = cancelled    ? ExportResult::Cancelled
+                         : readFailed ? ExportResult::ArchiveError
+                                      : ExportResult::WriteError;
+        if (result.outcome == ExportResult::WriteError)
+            result.message = saved.message;
         return result;
     }
-    if (!file.commit()) {
-        result.outcome = ExportResult::WriteError;
-        result.written = 0;
-        return result;
-    }
+    result.written = written;
     if (progress)
         progress(1000);
     return result;
@@ -116,7 +120,11 @@ QString importSummary(const ImportResult& result)
                                                       : QStringLiteral(" (%1 accorciate)").arg(result.shortened);
     const QString skipped = result.skipped == 1 ? QStringLiteral("1 saltata")
                                                 : QStringLiteral("%1 saltate").arg(result.skipped);
-    return imported + shortened + QStringLiteral(", ") + skipped;
+    const QString tooLarge =
+        result.tooLarge == 0   ? QString()
+        : result.tooLarge == 1 ? QStringLiteral(" (1 troppo grande: oltre %1 MB di testo)").arg(MaxCardMB)
+                               : QStringLiteral(" (%1 troppo grandi: oltre %2 MB di testo)").arg(result.tooLarge).arg(MaxCardMB);
+    return imported + shortened + QStringLiteral(", ") + skipped + tooLarge;
 }
 
 } // namespace VCardTransfer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -26,6 +28,7 @@ struct ImportResult
     Outcome outcome = Done;
     int imported = 0;  // cards stored (0 unless Done)
     int skipped = 0;   // cards left out
+    int tooLarge = 0;  // of the skipped, those above what one card may hold
     int shortened = 0; // stored cards with a value cut to its field's size
 };
 
@@ -44,11 +47,19 @@ struct ExportResult
     };
     Outcome outcome = Done;
     int written = 0;
+    QString message;  // why writing failed, naming the file, in Italian
+    QByteArray file;  // the file written: the one a chosen symbolic link names
 };
 
-// Writes every card to `path` through a temporary file renamed into place: a failed or
-// cancelled export leaves an existing file as it was.
-ExportResult exportCards(CardArchive& archive, const QString& path, const Progress& progress = {});
+// Writes every card to the regular file at `path` (the file system's own bytes): a new
+// one, or an existing one kept with its identity (its links, owner, group, mode, ACL and
+// attributes; see SafeRewrite). A symbolic link is followed to its file; a folder, FIFO,
+// device or socket is refused. A failed or cancelled export leaves the file as it was.
+ExportResult exportCards(CardArchive& archive, const QByteArray& path, const Progress& progress = {});
+inline ExportResult exportCards(CardArchive& archive, const QString& path, const Progress& progress = {})
+{
+    return exportCards(archive, QFile::encodeName(path), progress);
+}
 
 // "12 schede importate, 2 saltate", with the shortened cards when there are any.
 QString importSummary(const ImportResult& result);

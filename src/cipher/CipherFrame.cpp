@@ -63,34 +63,54 @@ void CipherFrame::cmdDialogo_Click()
 }
 
 // What an interrupted command left beside the chosen file: a complete copy of its old
-// content is offered back (and kept when refused: it may be the only whole one); an
-// unfinished temporary file, which no one needs, is offered for removal.
+// content is offered back (and kept when refused: it may be the only whole one). Every
+// other leftover is offered for removal and otherwise left alone: an unfinished
+// temporary file or a copy of the content the file still has, which no one needs, and a
+// copy that does not prove it belongs to this file (of another file, now deleted, that
+// had the same inode number, or one with nothing to tell whose it is), which is never
+// put back over it.
 void CipherFrame::offerLeftovers()
 {
+    using SafeRewrite::Leftover;
     const QString file = SafeRewrite::shown(m_path);
-    for (const SafeRewrite::Leftover& leftover : SafeRewrite::findLeftovers(m_path)) {
+    for (const Leftover& leftover : SafeRewrite::findLeftovers(m_path)) {
         const QString name = SafeRewrite::shown(leftover.path);
-        SafeRewrite::Result result;
-        if (leftover.kind == SafeRewrite::Leftover::CompleteCopy) {
-            const QString question =
-                QStringLiteral("Un'operazione sul file %1 è stata interrotta e il file potrebbe essere incompleto. "
-                               "La copia %2 contiene il suo contenuto precedente, completo.\n\n"
-                               "Ripristinare il file dalla copia?")
-                    .arg(file, name);
-            if (m_platform.dialogs->messageBox(window(), question, MsgStyle::YesNoQuestion, window()->windowTitle()) !=
-                MsgAnswer::Yes)
-                continue;
-            result = SafeRewrite::restore(m_path, leftover);
-        } else {
-            const QString question =
-                QStringLiteral("Accanto al file %1 è rimasto il file temporaneo %2, lasciato incompleto da "
-                               "un'operazione interrotta; il file %1 è integro.\n\nEliminare il file temporaneo?")
-                    .arg(file, name);
-            if (m_platform.dialogs->messageBox(window(), question, MsgStyle::YesNoQuestion, window()->windowTitle()) !=
-                MsgAnswer::Yes)
-                continue;
-            result = SafeRewrite::remove(leftover);
+        QString question;
+        switch (leftover.kind) {
+        case Leftover::CompleteCopy:
+            question = QStringLiteral("Un'operazione sul file %1 è stata interrotta e il file potrebbe essere "
+                                      "incompleto. La copia %2 contiene il suo contenuto precedente, completo.\n\n"
+                                      "Ripristinare il file dalla copia?");
+            break;
+        case Leftover::StaleCopy:
+            question = QStringLiteral("Accanto al file %1 è rimasta la copia %2, lasciata da un'operazione interrotta "
+                                      "prima di modificarlo; il file %1 è integro.\n\nEliminare la copia?");
+            break;
+        case Leftover::ForeignCopy:
+            question = QStringLiteral("Accanto al file %1 c'è la copia %2, lasciata da un'operazione interrotta su un "
+                                      "altro file, ora eliminato, che aveva lo stesso numero di identificazione sul "
+                                      "disco: non appartiene al file %1 e non verrà usata per ripristinarlo.\n\n"
+                                      "Eliminare la copia? Rispondendo No resta dov'è.");
+            break;
+        case Leftover::UnprovenCopy:
+            question = QStringLiteral("Accanto al file %1 c'è la copia %2, lasciata da un'operazione interrotta, ma "
+                                      "non è possibile verificare che appartenga al file %1: non verrà usata per "
+                                      "ripristinarlo. Se contiene il vecchio contenuto del file, la si può ricopiare "
+                                      "a mano.\n\nEliminare la copia? Rispondendo No resta dov'è.");
+            break;
+        case Leftover::NewContent:
+        case Leftover::PartialCopy:
+            question = QStringLiteral("Accanto al file %1 è rimasto il file temporaneo %2, lasciato incompleto da "
+                                      "un'operazione interrotta; il file %1 è integro.\n\nEliminare il file "
+                                      "temporaneo?");
+            break;
         }
+        if (m_platform.dialogs->messageBox(window(), question.arg(file, name), MsgStyle::YesNoQuestion,
+                                           window()->windowTitle()) != MsgAnswer::Yes)
+            continue;
+        const SafeRewrite::Result result = leftover.kind == Leftover::CompleteCopy
+                                               ? SafeRewrite::restore(m_path, leftover)
+                                               : SafeRewrite::remove(leftover);
         if (!result.ok)
             m_platform.dialogs->messageBox(window(), result.message, MsgStyle::Critical, window()->windowTitle());
     }

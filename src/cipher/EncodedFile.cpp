@@ -127,11 +127,15 @@ QString cipherRest(int source, qint64 offset, const QByteArray& path, QByteArray
 }
 
 // A copy of the old content left by an interrupted run may be the only whole one: the
-// file is not touched until it has been restored or removed.
+// file is not touched until it has been restored or removed. A copy of the content the
+// file still has is of no use any more, and would look like the old content of a half
+// rewritten file once the file changes: it goes now.
 Outcome refuseWithCopy(const QByteArray& path)
 {
     for (const SafeRewrite::Leftover& leftover : SafeRewrite::findLeftovers(path))
-        if (leftover.kind == SafeRewrite::Leftover::CompleteCopy)
+        if (leftover.kind == SafeRewrite::Leftover::StaleCopy)
+            SafeRewrite::remove(leftover);
+        else if (leftover.kind == SafeRewrite::Leftover::CompleteCopy)
             return {false, QStringLiteral("Per il file %1 esiste la copia %2 lasciata da un'operazione interrotta: "
                                           "scegliere di nuovo il file per ripristinarla o eliminarla.")
                                    .arg(quoted(path), quoted(leftover.path)) +
@@ -190,8 +194,8 @@ Outcome Codifica(const QByteArray& path, QByteArrayView password)
         return refused;
     const QByteArray header = Marker.toByteArray() + ImprontaPassword(password) + "\r\n";
     const SafeRewrite::Result result =
-        SafeRewrite::rewrite(path, source.fd(), [&](int old, const SafeRewrite::Write& write) {
-            return cipherRest(old, 0, path, password, write, header);
+        SafeRewrite::rewrite(path, source.fd(), [&](int old, qint64 start, const SafeRewrite::Write& write) {
+            return cipherRest(old, start, path, password, write, header);
         });
     if (result.ok && result.way == SafeRewrite::Way::Replace)
         source.closeInBackground();
@@ -223,8 +227,8 @@ Outcome Decodifica(const QByteArray& path, QByteArrayView password)
     if (Outcome refused = refuseWithCopy(path); !refused.ok)
         return refused;
     const SafeRewrite::Result result =
-        SafeRewrite::rewrite(path, source.fd(), [&](int old, const SafeRewrite::Write& write) {
-            return cipherRest(old, HeaderSize, path, password, write);
+        SafeRewrite::rewrite(path, source.fd(), [&](int old, qint64 start, const SafeRewrite::Write& write) {
+            return cipherRest(old, start + HeaderSize, path, password, write);
         });
     if (result.ok && result.way == SafeRewrite::Way::Replace)
         source.closeInBackground();

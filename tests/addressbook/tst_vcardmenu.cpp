@@ -7,12 +7,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,11 +185,90 @@ private slots:
         QVERIFY(archive.open(QIODevice::ReadOnly));
         QCOMPARE(archive.readAll(), QByteArray("archivio"));
 
-        // A folder that cannot be written.
-        f.platform.dialogs.saveAnswers.append({false, m_dir.filePath("manca/uscita.vcf")});
+        // A folder that does not exist, and a FIFO: the reason is told.
+        const QString missing = m_dir.filePath("manca/uscita.vcf");
+        f.platform.dialogs.saveAnswers.append({false, missing});
         f.menu.exportCards();
-        QCOMPARE(f.platform.dialogs.boxes.value(2).text, QString("Impossibile scrivere il file !"));
+        QCOMPARE(f.platform.dialogs.boxes.value(2).text,
+                 QString("Impossibile creare il file \"%1\": la cartella non esiste.")
+                     .arg(missing));
         QCOMPARE(f.platform.dialogs.boxes.value(2).style, 16);
+        const QString fifo = m_dir.filePath("tubo.vcf");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        f.platform.dialogs.saveAnswers.append({false, fifo});
+        f.menu.exportCards();
+        QCOMPARE(f.platform.dialogs.boxes.value(3).text,
+                 QString("Impossibile scrivere il file \"%1\": è una pipe con nome (FIFO). Si può scrivere solo in un "
+                         "file ordinario.")
+                     .arg(fifo));
+        QCOMPARE(f.platform.dialogs.boxes.value(3).style, 16);
+        QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo(fifo).exists());
+        QFile::remove(fifo);
+    }
+
+    void importRefusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO without a writer") << "fifo" << "non è un file ordinario";
+        QTest::newRow("endless device") << "device" << "non è un file ordinario";
+        QTest::newRow("folder") << "folder" << "non è un file ordinario";
+        QTest::newRow("missing") << "missing" << "il file non esiste";
+    }
+    // The name chosen is opened without waiting: a FIFO no one writes to does not hold the
+    // program, a device that never ends is not read; each is refused with its reason.
+    void importRefusesWhatIsNotAFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("schede.vcf");
+        const QByteArray p = QFile::encodeName(path);
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(p.constData(), 0644), 0);
+        else if (kind == "device" && ::mknod(p.constData(), S_IFCHR | 0444, makedev(1, 5)) != 0)
+            QSKIP("only root may make a device node (like the zero device) in the test's folder");
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        Fixture f;
+        f.platform.dialogs.fileAnswers.append({false, path});
+        f.menu.importCards();
+        QVERIFY(f.archive.cards.isEmpty());
+        QCOMPARE(f.platform.dialogs.boxes.size(), 1);
+        QCOMPARE(f.platform.dialogs.boxes[0].text, QString("Impossibile leggere il file \"%1\": %2.").arg(path, reason));
+        QCOMPARE(f.platform.dialogs.boxes[0].style, 16);
+    }
+
+    // A name that is not valid text (the byte FF) is used exactly as the dialog gives it,
+    // to import from and to export to.
+    void namesThatAreNotText()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray in = folder + "/schede\xff.vcf";
+        const QByteArray out = folder + "/uscita\xff.vcf";
+        const QByteArray cards = VCardWriter::card(person("Rossi")) + VCardWriter::card(person("Neri"));
+        {
+            QFile file;
+            const int fd = ::open(in.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(file.write(cards), cards.size());
+        }
+        Fixture f;
+        f.platform.dialogs.fileAnswers.append({false, QFile::decodeName(in), in});
+        f.menu.importCards();
+        QCOMPARE(f.platform.dialogs.boxes.value(0).text, QString("2 schede importate, 0 saltate"));
+        QCOMPARE(f.archive.cards.size(), 2);
+
+        f.platform.dialogs.saveAnswers.append({false, QFile::decodeName(out), out});
+        f.menu.exportCards();
+        QCOMPARE(f.platform.dialogs.boxes.value(1).text, QString("2 schede esportate"));
+        struct stat st;
+        QCOMPARE(::stat(out.constData(), &st), 0);
+        QCOMPARE(qint64(st.st_size), qint64(cards.size()));
+        ::unlink(in.constData());
+        ::unlink(out.constData());
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Failures in the middle of a command, in a child process: the user's file is always
@@ -124,7 +125,8 @@ private slots:
             expected << "collegato.txt";
         }
         if (copyFits) {
-            // Fill the disk to the last page, then free exactly the copy's room.
+            // Fill the disk to the last page, then free exactly the copy's room: the old
+            // content, and a page for the header in front of it.
             const QString filler = folder + "/riempitivo";
             QFile fill(filler);
             QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -135,7 +137,7 @@ private slots:
             }
             const qint64 filled = fill.size();
             fill.close();
-            QCOMPARE(::truncate(QFile::encodeName(filler).constData(), filled - size), 0);
+            QCOMPARE(::truncate(QFile::encodeName(filler).constData(), filled - size - 4096), 0);
             expected << "riempitivo";
         }
 
@@ -150,6 +152,80 @@ private slots:
         expected.sort();
         QCOMPARE(filesIn(folder), expected);
         QCOMPARE(filesIn(m_dir.filePath("stato/pravento")), QStringList{});
+    }
+
+    // A run killed while it rewrites a file leaves a copy named after the file's inode
+    // number. Once the file is deleted, a new file may get that number: the copy is then
+    // another file's. It is never put back over the new file, never keeps the commands
+    // from it, and is neither replaced nor removed by them.
+    void leftoverOfADeletedFile()
+    {
+        const QString folder = m_dir.filePath("riuso");
+        QVERIFY(QDir().mkpath(folder));
+        const auto inode = [](const QString& name) {
+            struct stat st = {};
+            ::stat(QFile::encodeName(name).constData(), &st);
+            return quint64(st.st_ino);
+        };
+        const QString letter = folder + "/lettera.txt";
+        const QByteArray old = textLike(256 * 1024);
+        QVERIFY(writeFile(letter, old));
+        QProcess run;
+        run.start(child(), {"killed-in-place", letter, QString(4096, 'Z')});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(readFile(letter).left(2048), QByteArray(2048, 'Z'));
+        const QList<SafeRewrite::Leftover> own = SafeRewrite::findLeftovers(QFile::encodeName(letter));
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(own[0].kind, SafeRewrite::Leftover::CompleteCopy);
+        QByteArray copy = own[0].path;
+        const QByteArray copyBytes = readFile(QFile::decodeName(copy));
+        QVERIFY(copyBytes.endsWith(old));
+
+        // The letter is deleted, and new files are made until one gets its inode number.
+        const quint64 number = inode(letter);
+        QVERIFY(QFile::remove(letter));
+        QString reused;
+        int made = 0;
+        while (reused.isEmpty() && made < 2000) {
+            const QString name = folder + QStringLiteral("/nuova-%1.txt").arg(++made);
+            QVERIFY(writeFile(name, "lettera nuova numero " + QByteArray::number(made)));
+            if (inode(name) == number)
+                reused = name;
+        }
+        if (reused.isEmpty()) {
+            // A file system that does not give numbers again: the copy takes the name the
+            // newest file would give it.
+            reused = folder + QStringLiteral("/nuova-%1.txt").arg(made);
+            const QByteArray renamed = QFile::encodeName(folder) + "/.pravento-" +
+                                       QByteArray::number(inode(reused), 16) + ".copia";
+            QCOMPARE(::rename(copy.constData(), renamed.constData()), 0);
+            copy = renamed;
+            qInfo("no inode number given again in %d new files: the copy named after the newest one's", made);
+        } else {
+            qInfo("the inode number came back with the %d. new file", made);
+        }
+        const QByteArray path = QFile::encodeName(reused);
+        const QByteArray letterNow = readFile(reused);
+
+        const QList<SafeRewrite::Leftover> found = SafeRewrite::findLeftovers(path);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].kind, SafeRewrite::Leftover::ForeignCopy);
+        QCOMPARE(found[0].path, copy);
+        const SafeRewrite::Result refused = SafeRewrite::restore(path, found[0]);
+        QVERIFY(!refused.ok);
+        QCOMPARE(readFile(reused), letterNow);
+
+        // Encoded by replacing it, decoded in place (a second name): both work, and the
+        // copy of the deleted letter stays as it was.
+        EncodedFile::Outcome o = EncodedFile::Codifica(path, "segreto");
+        QVERIFY2(o.ok, qPrintable(o.message));
+        QCOMPARE(readFile(reused), encodedForm(letterNow, "segreto"));
+        QCOMPARE(::link(path.constData(), QFile::encodeName(folder + "/secondo-nome.txt").constData()), 0);
+        o = EncodedFile::Decodifica(path, "segreto");
+        QVERIFY2(o.ok, qPrintable(o.message));
+        QCOMPARE(readFile(reused), letterNow);
+        QCOMPARE(readFile(QFile::decodeName(copy)), copyBytes);
     }
 
     void killedAtRandomMoments_data()
@@ -193,7 +269,9 @@ private slots:
         QRandomGenerator random(seed);
         constexpr int WantedMidWrite = 5;
         int rounds = 0, midWrite = 0, restored = 0, completed = 0;
-        while ((midWrite < WantedMidWrite || rounds < 12) && rounds < 80) {
+        // Most kills of the in-place way land while the copy is made: go on until one has
+        // landed while the file itself was written.
+        while ((midWrite < WantedMidWrite || rounds < 12 || (linked && restored == 0)) && rounds < 80) {
             ++rounds;
             const QByteArray before = readFile(p);
             const bool decoding = before == encoded;

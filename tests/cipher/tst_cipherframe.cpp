@@ -1,9 +1,11 @@
 #include "Controls.h"
+#include "EncodedForm.h"
 #include "FakePlatform.h"
 #include "TestFiles.h"
 #include "cipher/CipherFrame.h"
 #include "cipher/frmPassword.h"
 #include "cipher/EncodedFile.h"
+#include "cipher/SafeRewrite.h"
 #include "cipher/TextCipher.h"
 #include "cipher/TextView.h"
 #include "ui/ClassicStyle.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,24 +333,31 @@ private slots:
 
     void leftoverOffered_data()
     {
-        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("made");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QByteArray>("content"); // of the file afterwards
         QTest::addColumn<bool>("kept");          // the leftover afterwards
         QTest::newRow("complete copy, restored")
-            << ".copia" << 6 << "Ripristinare il file" << QByteArray("intero") << false;
-        QTest::newRow("complete copy, kept") << ".copia" << 7 << "Ripristinare il file" << QByteArray("a met") << true;
+            << "copy" << 6 << "Ripristinare il file" << QByteArray("intero") << false;
+        QTest::newRow("complete copy, kept") << "copy" << 7 << "Ripristinare il file" << QByteArray("a met") << true;
         QTest::newRow("unfinished new file, removed")
-            << ".nuovo" << 6 << "Eliminare il file temporaneo" << QByteArray("a met") << false;
+            << "new" << 6 << "Eliminare il file temporaneo" << QByteArray("a met") << false;
         QTest::newRow("unfinished new file, kept")
-            << ".nuovo" << 7 << "Eliminare il file temporaneo" << QByteArray("a met") << true;
+            << "new" << 7 << "Eliminare il file temporaneo" << QByteArray("a met") << true;
+        QTest::newRow("another file's copy, removed")
+            << "foreign" << 6 << "non appartiene al file" << QByteArray("a met") << false;
+        QTest::newRow("another file's copy, kept")
+            << "foreign" << 7 << "non appartiene al file" << QByteArray("a met") << true;
+        QTest::newRow("older program's copy, kept")
+            << "headerless" << 7 << "non è possibile verificare" << QByteArray("a met") << true;
     }
     // A leftover of an interrupted command beside the chosen file is offered back (a
-    // complete copy) or for removal (an unfinished temporary file); nothing goes unasked.
+    // complete copy of this file) or for removal (anything else); nothing goes unasked,
+    // and a copy that is not this file's never keeps the file from being encoded.
     void leftoverOffered()
     {
-        QFETCH(QString, suffix);
+        QFETCH(QString, made);
         QFETCH(int, answer);
         QFETCH(QString, question);
         QFETCH(QByteArray, content);
@@ -356,8 +366,17 @@ private slots:
         QVERIFY(writeFile(p, "a met"));
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(p).constData(), &st), 0);
-        const QString leftover = m_dir.filePath(".pravento-" + QString::number(quint64(st.st_ino), 16) + suffix);
-        QVERIFY(writeFile(leftover, "intero"));
+        const QString leftover = m_dir.filePath(".pravento-" + QString::number(quint64(st.st_ino), 16) +
+                                                (made == "new" ? ".nuovo" : ".copia"));
+        // A copy written by a run on this file, or on another that had its inode number.
+        const QString owner = made == "foreign" ? m_dir.filePath("altro.txt") : p;
+        if (made == "foreign")
+            QVERIFY(writeFile(owner, "altro"));
+        const int fd = ::open(QFile::encodeName(owner).constData(), O_RDONLY);
+        const QByteArray header = made == "copy" || made == "foreign" ? SafeRewrite::copyHeader(fd, "intero") : "";
+        ::close(fd);
+        QFile::remove(m_dir.filePath("altro.txt"));
+        QVERIFY(writeFile(leftover, header + "intero"));
         QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0600), 0);
         m_fake->dialogs.answers = {answer};
         select(p);
@@ -368,6 +387,12 @@ private slots:
         QCOMPARE(readFile(p), content);
         QCOMPARE(QFile::exists(leftover), kept);
         QCOMPARE(buttons(), "1011");
+        if (made != "copy" || !kept) {
+            // Nothing of this file's is at stake: "Codifica" encodes it.
+            click("cmdCodifica", {"segreto", "segreto"});
+            QVERIFY2(m_fake->dialogs.boxes.size() == 1, qPrintable(m_fake->dialogs.boxes.last().text));
+            QCOMPARE(readFile(p), encodedForm(content, "segreto"));
+        }
         QFile::remove(leftover);
         QFile::remove(p);
     }

@@ -311,6 +311,15 @@ private slots:
         QCOMPARE(::unlink(p.constData()), 0); // a name that is not text defeats the folder's own clean-up
     }
 
+    // A copy of `content` as a run on the file at `p` writes it, header first.
+    static QByteArray copyOf(const QByteArray& p, const QByteArray& content)
+    {
+        const int fd = ::open(p.constData(), O_RDONLY);
+        const QByteArray header = SafeRewrite::copyHeader(fd, content);
+        ::close(fd);
+        return header + content;
+    }
+
     // A leftover is recognised by the file it belongs to, and only one of ours counts.
     void leftoversFound()
     {
@@ -321,7 +330,7 @@ private slots:
         const QByteArray copy = QFile::encodeName(f) + "/.pravento-" + ino + ".copia";
         const QByteArray other = QFile::encodeName(f) + "/.pravento-" + ino + "0.copia";
         for (const QByteArray& name : {copy, other}) {
-            QVERIFY(writeFile(QFile::decodeName(name), "mezza scrittura completa"));
+            QVERIFY(writeFile(QFile::decodeName(name), copyOf(p, "mezza scrittura completa")));
             QCOMPARE(::chmod(name.constData(), 0600), 0);
         }
         QList<SafeRewrite::Leftover> found = SafeRewrite::findLeftovers(p);
@@ -345,6 +354,82 @@ private slots:
         QCOMPARE(readBytes(p), QByteArray("mezza scrittura completa"));
         QVERIFY(!QFile::exists(QFile::decodeName(copy)));
         QCOMPARE(SafeRewrite::findLeftovers(p).size(), 0);
+    }
+
+    void leftoverKinds_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("blocks");   // Codifica refused while it is there
+        QTest::addColumn<QString>("refusal"); // of a restore; empty when it restores
+        using L = SafeRewrite::Leftover;
+        QTest::newRow("this file's old content") << "own" << int(L::CompleteCopy) << true << "";
+        QTest::newRow("this file's content as it is") << "same" << int(L::StaleCopy) << false << "";
+        QTest::newRow("another file's, same inode number")
+            << "foreign" << int(L::ForeignCopy) << false << "non risulta appartenere";
+        QTest::newRow("an older program's, no header")
+            << "headerless" << int(L::UnprovenCopy) << false << "non risulta appartenere";
+        QTest::newRow("damaged after it was written") << "damaged" << int(L::CompleteCopy) << true << "danneggiata";
+    }
+    // Only a copy that proves it belongs to the file, and is whole, is put back over it;
+    // any other neither blocks the commands nor is replaced by a later copy, and one of
+    // the content the file still has is removed by the next command.
+    void leftoverKinds()
+    {
+        QFETCH(QString, made);
+        QFETCH(int, kind);
+        QFETCH(bool, blocks);
+        QFETCH(QString, refusal);
+        const QString f = newFolder("kinds");
+        const QByteArray p = QFile::encodeName(f + "/lettera.txt");
+        const QByteArray now = "lettera di adesso";
+        QVERIFY(writeFile(QFile::decodeName(p), now));
+        const QByteArray copy =
+            QFile::encodeName(f) + "/.pravento-" + QByteArray::number(quint64(statOf(p).st_ino), 16) + ".copia";
+        QByteArray bytes;
+        if (made == "own")
+            bytes = copyOf(p, "lettera di prima");
+        else if (made == "same")
+            bytes = copyOf(p, now);
+        else if (made == "headerless")
+            bytes = "lettera di prima";
+        else if (made == "damaged")
+            bytes = copyOf(p, "lettera di prima").replace("prima", "dopo!");
+        else {
+            const QByteArray elsewhere = QFile::encodeName(f + "/altra.txt");
+            QVERIFY(writeFile(QFile::decodeName(elsewhere), "x"));
+            bytes = copyOf(elsewhere, "lettera di prima");
+            QCOMPARE(::unlink(elsewhere.constData()), 0);
+        }
+        QVERIFY(writeFile(QFile::decodeName(copy), bytes));
+        QCOMPARE(::chmod(copy.constData(), 0600), 0);
+
+        const QList<SafeRewrite::Leftover> found = SafeRewrite::findLeftovers(p);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(int(found[0].kind), kind);
+
+        // A second name makes the commands write in place, with a copy of their own.
+        QCOMPARE(::link(p.constData(), QFile::encodeName(f + "/secondo.txt").constData()), 0);
+        EncodedFile::Outcome o = EncodedFile::Codifica(p, "segreto");
+        QCOMPARE(o.ok, !blocks);
+        if (o.ok) {
+            QCOMPARE(readBytes(p), encodedForm(now, "segreto"));
+            o = EncodedFile::Decodifica(p, "segreto");
+            QVERIFY2(o.ok, qPrintable(o.message));
+        }
+        QCOMPARE(readBytes(p), now);
+        if (kind == SafeRewrite::Leftover::StaleCopy) {
+            // Of no use to anyone, and taken for a half rewrite's once the file changed.
+            QVERIFY(!QFile::exists(QFile::decodeName(copy)));
+            return;
+        }
+        QCOMPARE(readBytes(copy), bytes);
+        QCOMPARE(strays(f, {"lettera.txt", "secondo.txt", QFile::decodeName(copy).section('/', -1)}), QStringList());
+
+        const SafeRewrite::Result r = SafeRewrite::restore(p, found[0]);
+        QVERIFY2(r.ok == refusal.isEmpty() && r.message.contains(refusal), qPrintable(r.message));
+        QCOMPARE(readBytes(p), r.ok ? bytes.mid(SafeRewrite::CopyHeaderSize) : now);
+        QCOMPARE(QFile::exists(QFile::decodeName(copy)), !r.ok);
     }
 };
 
