@@ -4,6 +4,10 @@
 //                                      4000 x 3000 bitmap and a typical metafile, against a
 //                                      QLabel showing the same picture read by QImageReader
 //   bench_media_viewer show bmp|wmf|label   shows one picture once (for /usr/bin/time's peak memory)
+//   bench_media_viewer large viewer|full   a metafile of 80 bytes whose bounds make it 16000 x 2600
+//                                      pixels: shown in the viewer (drawn at the size shown), or
+//                                      drawn whole by the helper; time printed, peak memory from
+//                                      /usr/bin/time (the helper's included: it is a waited child)
 //   bench_media_viewer dots SECONDS [WAV]   processor time while the dots are drawn (and WAV plays)
 //   bench_media_viewer sound SECONDS WAV    the same for WAV playing without the dots, to tell the
 //                                           sound's own share
@@ -95,6 +99,24 @@ QString typicalMetafile()
             w.remove(pen);
         }
         w.remove(font);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(w.bytes());
+    }
+    return path;
+}
+
+// Two rectangles in bounds of 16000 x 2600 pixels at 96 dots per inch.
+QString largeMetafile()
+{
+    const QString path = workDir() + QStringLiteral("/grande.wmf");
+    if (!QFile::exists(path)) {
+        WmfWriter w;
+        w.placeable(QRect(0, 0, 16000, 2600), 96);
+        w.brush(Qt::red);
+        w.rectangle(QRect(0, 0, 8000, 2600));
+        w.brush(Qt::blue);
+        w.rectangle(QRect(8000, 0, 8000, 2600));
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(w.bytes());
@@ -251,6 +273,22 @@ int main(int argc, char* argv[])
             std::printf("%.1f ms\n", Bench::label(bigBitmap()));
         else
             std::printf("%.1f ms\n", bench.viewer(what == QLatin1String("wmf") ? typicalMetafile() : bigBitmap()));
+        return 0;
+    }
+    if (mode == QLatin1String("large")) {
+        const QString wmf = largeMetafile();
+        QElapsedTimer t;
+        t.start();
+        if (args.value(2) == QLatin1String("full")) {
+            const auto drawn = bench.helper.render(wmf, 96, 96);
+            std::printf("drawn whole: %dx%d px in %.1f ms\n", drawn ? drawn->image.width() : 0,
+                        drawn ? drawn->image.height() : 0, t.nsecsElapsed() / 1e6);
+        } else {
+            const double ms = bench.viewer(wmf);
+            const QSize shown = bench.frame->viewerIfMade()->visibleArea();
+            std::printf("in the viewer, fitted within %dx%d px: %.1f ms to the painted window (%s)\n", shown.width(),
+                        shown.height(), ms, ms < 0 ? "not shown" : "shown");
+        }
         return 0;
     }
     if (mode == QLatin1String("dots") || mode == QLatin1String("sound")) {

@@ -81,8 +81,9 @@ void AlarmFrame::closeDevice()
     m_device->setCommand(QStringLiteral("Close"));
 }
 
-void AlarmFrame::setSoundPath(const QString& path)
+void AlarmFrame::setSoundPath(const QString& path, const QByteArray& nativePath)
 {
+    m_soundNativePath = nativePath;
     // The box turns a carriage return or a line separator into a paragraph break: what it
     // shows is never read back as the file's name.
     m_alarm.setSoundPath(path);
@@ -123,7 +124,7 @@ void AlarmFrame::SuonaAllarme()
 {
     m_device->setCommand(QStringLiteral("Close"));
     m_device->setDeviceType(QStringLiteral("WaveAudio"));
-    m_device->setFileName(soundPath());
+    m_device->setFileName(soundPath(), m_soundNativePath);
     m_device->setCommand(QStringLiteral("Open"));
     m_device->setWait(true);
     m_device->setCommand(QStringLiteral("Play"));
@@ -162,7 +163,7 @@ void AlarmFrame::cmdSelezionaSuono_Click()
     const OpenFileResult chosen = m_platform.dialogs->openFile(window(), request);
     if (chosen.cancelled || chosen.path.isEmpty())
         return;
-    setSoundPath(chosen.path);
+    setSoundPath(chosen.path, chosen.nativePath);
 }
 
 void AlarmFrame::cmdProvaSuono_Click()

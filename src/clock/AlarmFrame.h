@@ -32,7 +32,9 @@ public:
 
     // The sound file played by the alarm and the test button, shown in txtNomeSuono.
     QString soundPath() const { return m_alarm.soundPath(); }
-    void setSoundPath(const QString& path);
+    // `nativePath`: the same path as the file system spells it, when the text does not say
+    // it exactly (a name that is not valid text); that very file is then played.
+    void setSoundPath(const QString& path, const QByteArray& nativePath = {});
 
     // The clock's tick at `now`, with the alarm row naming `alarmTime` (invalid: no time of
     // day). Rings when the alarm clock says so; returns when the ringing is over.
@@ -69,5 +71,6 @@ private:
     QPlainTextEdit* m_txtNomeSuono = nullptr;
     QPushButton* m_cmdSelezionaSuono = nullptr;
     QPushButton* m_cmdProvaSuono = nullptr;
+    QByteArray m_soundNativePath;
     bool m_ending = false;
 };

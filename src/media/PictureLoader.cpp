@@ -1,10 +1,13 @@
 #include "media/PictureLoader.h"
 
+#include "platform/ExactFile.h"
 #include "platform/MetafileRenderer.h"
 #include "platform/ScreenMetrics.h"
 
 #include <QFile>
 #include <QImageReader>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,12 +30,9 @@ bool sizeAllowed(QSize size)
 
 // An uncompressed bitmap must hold every row its header promises; the image reader would
 // otherwise show a cut-off file with its missing rows left blank.
-bool bitmapComplete(const QString& path)
+bool bitmapComplete(QIODevice& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(54);
+    const QByteArray head = file.peek(54);
     if (head.size() < 26 || !head.startsWith("BM"))
         return true; // not a plain bitmap: the reader decides
     const quint32 offset = le32(head, 10);
@@ -43,7 +43,7 @@ bool bitmapComplete(const QString& path)
     const qint64 height = qAbs(qint64(qint32(le32(head, 22))));
     const int bits = le16(head, 28);
     const quint32 compression = le32(head, 30);
-    if (compression != 0 && compression != 3) // run-length coded rows have no fixed length
+    if (compression != 0 && compression != 3 && compression != 6) // run-length coded rows have no fixed length
         return true;
     const qint64 stride = ((width * bits + 31) / 32) * 4;
     return file.size() >= qint64(offset) + stride * height;
@@ -66,34 +66,59 @@ bool PictureLoader::looksLikeMetafile(const QByteArray& head)
            && (le16(head, 4) == 0x0100 || le16(head, 4) == 0x0300);
 }
 
-std::optional<LoadedPicture> PictureLoader::load(const QString& path) const
+bool PictureLoader::isMetafile(const ExactFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray head = file.read(6);
-    file.close();
-    if (looksLikeMetafile(head)) {
-        if (!m_metafiles)
-            return std::nullopt;
-        const double dpiX = 1440.0 / m_screen->twipsPerPixelX();
-        const double dpiY = 1440.0 / m_screen->twipsPerPixelY();
-        auto drawn = m_metafiles->render(path, dpiX, dpiY);
-        if (!drawn || drawn->image.isNull() || !sizeAllowed(drawn->image.size()))
-            return std::nullopt;
-        return LoadedPicture{drawn->image, drawn->sizeTwips};
-    }
-    return loadImage(path);
+    QByteArray head(6, '\0');
+    const ssize_t n = file.isOpen() ? ::pread(file.descriptor(), head.data(), head.size(), 0) : -1;
+    return n == head.size() && looksLikeMetafile(head);
 }
 
-std::optional<LoadedPicture> PictureLoader::loadImage(const QString& path) const
+std::optional<LoadedPicture> PictureLoader::load(const QString& path, QSize fitWithin) const
 {
-    QImageReader reader(path);
+    return load(QFile::encodeName(path), fitWithin);
+}
+
+std::optional<LoadedPicture> PictureLoader::load(const QByteArray& nativePath, QSize fitWithin) const
+{
+    const ExactFile file(nativePath);
+    if (!file.isOpen())
+        return std::nullopt;
+    if (!isMetafile(file))
+        return loadImage(file);
+    const std::unique_ptr<MetafileDrawing> drawing = startMetafile(file, fitWithin);
+    if (!drawing)
+        return std::nullopt;
+    drawing->waitForFinished();
+    return fromDrawing(*drawing);
+}
+
+std::unique_ptr<MetafileDrawing> PictureLoader::startMetafile(const ExactFile& file, QSize fitWithin) const
+{
+    if (!m_metafiles || !file.isOpen())
+        return nullptr;
+    const double dpiX = 1440.0 / m_screen->twipsPerPixelX();
+    const double dpiY = 1440.0 / m_screen->twipsPerPixelY();
+    return m_metafiles->draw(file.descriptor(), dpiX, dpiY, fitWithin);
+}
+
+std::optional<LoadedPicture> PictureLoader::fromDrawing(const MetafileDrawing& drawing)
+{
+    const auto& drawn = drawing.result();
+    if (!drawing.isFinished() || !drawn || drawn->image.isNull() || !sizeAllowed(drawn->image.size()))
+        return std::nullopt;
+    return LoadedPicture{drawn->image, drawn->sizeTwips};
+}
+
+std::optional<LoadedPicture> PictureLoader::loadImage(const ExactFile& exact) const
+{
+    QFile file;
+    if (!exact.isOpen() || !file.open(exact.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+        || !file.seek(0) || !bitmapComplete(file) || !file.seek(0))
+        return std::nullopt;
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (format != "bmp" && format != "ico")
-        return std::nullopt;
-    if (format == "bmp" && !bitmapComplete(path))
         return std::nullopt;
 
     // An icon file holds several pictures: the 32 x 32 one when there is one, else the first.
@@ -108,8 +133,10 @@ std::optional<LoadedPicture> PictureLoader::loadImage(const QString& path) const
         if (!reader.jumpToImage(chosen))
             return std::nullopt;
     }
-    // The header's size is checked before anything is allocated for the pixels.
-    if (!sizeAllowed(reader.size()))
+    // The header's size is checked before anything is allocated for the pixels. A bitmap
+    // stored from the top row down gives its height as a negative number.
+    const QSize declared = reader.size();
+    if (!sizeAllowed(QSize(declared.width(), qAbs(declared.height()))))
         return std::nullopt;
     QImage image;
     if (!reader.read(&image) || image.isNull() || !sizeAllowed(image.size()))

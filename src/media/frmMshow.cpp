@@ -4,7 +4,9 @@
 #include "media/PictureLoader.h"
 #include "media/RandomDots.h"
 #include "platform/Dialogs.h"
+#include "platform/ExactFile.h"
 #include "platform/MMControl.h"
+#include "platform/MetafileRenderer.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/WholeNumbers.h"
 #include "ui/ImageBox.h"
@@ -12,8 +14,12 @@
 #include "ui/Texts.h"
 #include "ui/Twips.h"
 
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
+#include <QProgressDialog>
 #include <QTimer>
 
 const QString frmMshow::DialogTitle = QStringLiteral("Pravento 1.0 - Seleziona file");
@@ -116,8 +122,9 @@ void frmMshow::sendToDevice(const QString& command)
 
 void frmMshow::tmrOne_Timer()
 {
-    // One selection per switch-on: the timer keeps running while the dialog is open.
-    if (m_selecting)
+    // One selection per switch-on: the timer keeps running while the dialog is open. While a
+    // metafile is drawn the selection waits; the drawing's end brings it.
+    if (m_selecting || m_drawing)
         return;
     m_selecting = true;
     OpenFileRequest request;
@@ -136,16 +143,29 @@ void frmMshow::tmrOne_Timer()
         return;
     }
     m_tmrOne->stop();
-    ApriMedia(chosen.path);
+    ApriMedia(chosen.path, chosen.nativePath);
 }
 
-void frmMshow::ApriMedia(const QString& name)
+void frmMshow::ApriMedia(const QString& name, const QByteArray& nativeName)
 {
     ensureLoaded();
     switch (mediaKind(name)) {
     case MediaKind::Picture: {
         const PictureLoader loader(m_platform.metafiles, m_platform.screen);
-        const std::optional<LoadedPicture> picture = loader.load(name);
+        const ExactFile file(nativeName.isEmpty() ? QFile::encodeName(name) : nativeName);
+        std::optional<LoadedPicture> picture;
+        bool cancelled = false;
+        if (PictureLoader::isMetafile(file)) {
+            if (const std::unique_ptr<MetafileDrawing> drawing = loader.startMetafile(file, visibleArea())) {
+                const QPointer<frmMshow> self(this);
+                cancelled = !waitForDrawing(*drawing);
+                if (!self)
+                    return;
+                picture = PictureLoader::fromDrawing(*drawing);
+            }
+        } else {
+            picture = loader.loadImage(file);
+        }
         if (picture) {
             m_imgOne->setPicture(QPixmap::fromImage(picture->image));
             m_pictureTwips = picture->sizeTwips;
@@ -155,7 +175,9 @@ void frmMshow::ApriMedia(const QString& name)
             m_pctDisegno->cls();
             m_pctDisegno->refresh();
         }
-        if (!picture) {
+        if (cancelled) {
+            // The user stopped it: nothing to report, the dialog comes back.
+        } else if (!picture) {
             m_platform.dialogs->messageBox(m_pctDisegno ? m_pctDisegno->window() : nullptr, NotFound + name,
                                            MsgStyle::Exclamation, PictureFailureTitle);
         } else {
@@ -168,13 +190,63 @@ void frmMshow::ApriMedia(const QString& name)
     }
     case MediaKind::Playable:
         m_tmrDisegnoCas->start();
-        m_mciOne->setFileName(name);
+        m_mciOne->setFileName(name, nativeName);
         m_mciOne->setCommand(QStringLiteral("Open"));
         m_mciOne->setCommand(QStringLiteral("Play"));
         return;
     case MediaKind::Other:
         return;
     }
+}
+
+bool frmMshow::waitForDrawing(MetafileDrawing& drawing)
+{
+    if (drawing.isFinished())
+        return true;
+    m_drawing = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    bool cancelled = false;
+    QEventLoop loop;
+    connect(&drawing, &MetafileDrawing::finished, &loop, &QEventLoop::quit);
+    // A short drawing ends before anything could be clicked: the windows paint and the clock
+    // ticks, and what the user types waits for the picture.
+    QTimer::singleShot(CancelBoxAfterMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!drawing.isFinished()) {
+        // A long one: a box that keeps the other windows from starting anything meanwhile,
+        // and that stops the drawing.
+        QProgressDialog box(QStringLiteral("Disegno del file in corso..."), QStringLiteral("Annulla"), 0, 0,
+                            m_pctDisegno ? m_pctDisegno->window() : nullptr);
+        box.setObjectName(QStringLiteral("dlgDisegno"));
+        box.setWindowTitle(Texts::ProductTitle);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setMinimumDuration(0);
+        box.setAutoClose(false);
+        box.setAutoReset(false);
+        connect(&box, &QProgressDialog::canceled, &loop, [&] {
+            cancelled = true;
+            drawing.cancel();
+            loop.quit();
+        });
+        box.show();
+        loop.exec();
+    }
+    QGuiApplication::restoreOverrideCursor();
+    m_drawing = false;
+    return !cancelled;
+}
+
+QSize frmMshow::visibleArea() const
+{
+    // From where Form_Load puts the window to the screen's right and bottom edges, less the
+    // window's frame as it was last shown.
+    const ScreenMetrics& screen = *m_platform.screen;
+    const double left = double(Whole::div(screen.widthTwips(), 5));
+    const double top = double(Whole::div(screen.heightTwips(), 5));
+    const QSize frame = frameGeometry().size() - size();
+    const int width = int((screen.widthTwips() - left) / screen.twipsPerPixelX()) - qMax(0, frame.width());
+    const int height = int((screen.heightTwips() - top) / screen.twipsPerPixelY()) - qMax(0, frame.height());
+    return {qMax(1, width), qMax(1, height)};
 }
 
 QSizeF frmMshow::windowSizeFor(QSizeF pictureTwips, QSizeF frameTwips)

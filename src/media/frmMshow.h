@@ -7,6 +7,7 @@
 #include <QSizeF>
 
 class ImageBox;
+class MetafileDrawing;
 class MMControl;
 class PictureBox;
 class QTimer;
@@ -41,8 +42,17 @@ public:
     void sendToDevice(const QString& command);
 
     // Dispatches the chosen file by its name's ending: shows a picture (and returns when the
-    // user has closed it), starts playing a sound or video, or does nothing.
-    void ApriMedia(const QString& name);
+    // user has closed it), starts playing a sound or video, or does nothing. `nativeName` is
+    // the same name as the file system spells it, when the text does not say it exactly.
+    void ApriMedia(const QString& name, const QByteArray& nativeName = {});
+
+    // The largest picture, in pixels, that the window placed by Form_Load shows whole on the
+    // screen: a metafile larger than this is drawn to fit it.
+    QSize visibleArea() const;
+
+    // A metafile is drawn while the windows keep painting, under a wait pointer; past this
+    // long a box offers to cancel it (ms).
+    static constexpr int CancelBoxAfterMs = 400;
 
     // The outer window size (twips) for a picture of the given size when the window's frame
     // takes `frame`: the inner area fits the picture, but never narrower than 2500 twips.
@@ -72,6 +82,8 @@ private:
     void Form_Activate();
     void tmrOne_Timer();
     void mciOne_Done(int code);
+    // Waits for a metafile being drawn; false when the user cancelled it.
+    bool waitForDrawing(MetafileDrawing& drawing);
 
     Platform m_platform;
     QPointer<PictureBox> m_pctDisegno;
@@ -83,4 +95,5 @@ private:
     QSizeF m_pictureTwips;
     bool m_loaded = false;
     bool m_selecting = false;
+    bool m_drawing = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/MMControl.h"
 
+#include "platform/ExactFile.h"
 #include "platform/MediaEngine.h"
 
 #include <QCoreApplication>
@@ -84,16 +85,23 @@ void MMControl::open()
 {
     close();
     const Device device = deviceFor(m_deviceType, m_fileName);
-    const QFileInfo info(m_fileName);
     // Only what the device can read is handed to the player: no folder, no missing
     // file, and for sound only a RIFF wave file.
-    if (device == Device::None || !info.isFile() || !info.isReadable())
+    if (device == Device::None)
         return;
+    const QByteArray exact = m_nativeName.isEmpty() ? QFile::encodeName(m_fileName) : m_nativeName;
+    auto file = std::make_unique<ExactFile>(exact);
+    if (!file->isOpen())
+        return;
+    // A name the text says exactly goes to the engines as it is; another one by the open file.
+    const QString path =
+        exact == QFile::encodeName(m_fileName) ? QFileInfo(m_fileName).absoluteFilePath() : file->reachablePath();
     if (device == Device::Sound) {
-        if (!m_sound || !isWaveFile(m_fileName))
+        if (!m_sound || !isWaveFile(path))
             return;
+        m_file = std::move(file);
         m_open = Device::Sound;
-        m_sound->open(info.absoluteFilePath(), m_wait);
+        m_sound->open(path, m_wait);
         return;
     }
     if (!m_video) {
@@ -102,8 +110,9 @@ void MMControl::open()
         m_video = m_engines->createVideo();
         connect(m_video.get(), &VideoEngine::ended, this, &MMControl::videoEnded);
     }
+    m_file = std::move(file);
     m_open = Device::Video;
-    m_video->open(info.absoluteFilePath(), info.fileName());
+    m_video->open(path, QFileInfo(m_fileName).fileName());
 }
 
 void MMControl::play()
@@ -171,6 +180,7 @@ void MMControl::close()
         if (playing && m_notify)
             notifyLater(Aborted);
     }
+    m_file.reset();
 }
 
 void MMControl::notifyLater(int code)

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class ExactFile;
 class MediaEngines;
 class SoundEngine;
 class VideoEngine;
@@ -60,7 +61,13 @@ public:
     QString DeviceType() const { return m_deviceType; }
     void setDeviceType(const QString& type) { m_deviceType = type; }
     QString FileName() const { return m_fileName; }
-    void setFileName(const QString& name) { m_fileName = name; }
+    // `nativeName`: the same name as the file system spells it, when the text does not say
+    // it exactly (a name that is not valid text); the device then plays that very file.
+    void setFileName(const QString& name, const QByteArray& nativeName = {})
+    {
+        m_fileName = name;
+        m_nativeName = nativeName;
+    }
     // The last command sent; setting it runs the command.
     QString Command() const { return m_command; }
     void setCommand(const QString& command);
@@ -91,10 +98,13 @@ private:
     bool m_shareable = false;
     QString m_deviceType;
     QString m_fileName;
+    QByteArray m_nativeName;
     QString m_command;
     int m_left = 0;
 
     Device m_open = Device::None;
+    // The file open while the device is: the engines reach it by a name that is valid text.
+    std::unique_ptr<ExactFile> m_file;
     MediaEngines* m_engines;
     std::unique_ptr<SoundEngine> m_sound;
     // Made at the first video: its window is costly and most devices only play sounds.

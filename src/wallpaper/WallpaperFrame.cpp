@@ -1,12 +1,14 @@
 #include "wallpaper/WallpaperFrame.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ExactFile.h"
 #include "platform/Wallpaper.h"
 #include "ui/Controls.h"
 #include "ui/Pictures.h"
 #include "ui/Texts.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,7 +58,9 @@ void WallpaperFrame::chooseWallpaper()
     request.flags = DialogFlags;
     request.initialName.clear(); // an empty name every time
     const OpenFileResult chosen = m_platform.dialogs->openFile(window(), request);
-    const QString name = chosen.cancelled ? QString() : chosen.path.trimmed();
+    if (chosen.cancelled)
+        return;
+    const QByteArray name = chosenName(chosen.native());
     if (name.isEmpty())
         return;
 
@@ -66,15 +70,30 @@ void WallpaperFrame::chooseWallpaper()
         tellFailure(QStringLiteral("Non è stato possibile impostare lo sfondo del desktop."), stored);
         return;
     }
-    m_fileName->setPlainText(name);
+    m_fileName->setPlainText(QFile::decodeName(name));
     const WallpaperResult shown = aggiornaSfondo();
     if (!shown.ok)
         tellFailure(QStringLiteral("Lo sfondo è stato impostato, ma il desktop non lo mostra ancora."), shown);
 }
 
+QByteArray WallpaperFrame::chosenName(const QByteArray& exact)
+{
+    // Spaces alone are dropped, and only while what is left names a file: on Linux a name may
+    // end in a space or a newline of its own.
+    qsizetype first = 0, last = exact.size();
+    while (first < last && exact.at(first) == ' ')
+        ++first;
+    while (last > first && exact.at(last - 1) == ' ')
+        --last;
+    const QByteArray trimmed = exact.mid(first, last - first);
+    if (trimmed.isEmpty() || trimmed == exact || ExactFile(trimmed).isOpen() || !ExactFile(exact).isOpen())
+        return trimmed;
+    return exact;
+}
+
 void WallpaperFrame::removeWallpaper()
 {
-    const WallpaperResult stored = m_platform.wallpaper->storePicture(QString());
+    const WallpaperResult stored = m_platform.wallpaper->storePicture(QByteArray());
     if (!stored.ok) {
         tellFailure(QStringLiteral("Non è stato possibile togliere lo sfondo del desktop."), stored);
         return;

@@ -22,6 +22,10 @@ public:
     static const QString PictureFilter;
     static constexpr int DialogFlags = 4096 + 2048 + 4; // file and folder must exist, no read-only box
 
+    // The name to store for the exact name the dialog gave: without the spaces around it,
+    // unless only the name with them is an existing file. Empty: nothing was chosen.
+    static QByteArray chosenName(const QByteArray& exact);
+
 private:
     void chooseWallpaper();  // cmdSelezionaWall
     void removeWallpaper();  // cmdNoWall

@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "ExactNames.h"
 #include "FakePlatform.h"
 #include "SoundCheck.h"
 
@@ -80,6 +81,8 @@ private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
+    void cleanupTestCase() { ExactNames::removeNamesNotText(QFile::encodeName(m_dir.path())); }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -252,6 +255,24 @@ private slots:
         w.click("cmdProvaSuono");
         QCOMPARE(w.fake.media.opened(), QStringList{chosen});
         QCOMPARE(w.fake.media.count("play"), 1);
+    }
+
+    // A sound whose name is not valid text plays: the device opens the dialog's exact bytes,
+    // and its engine reaches that very file.
+    void chosenSoundNamedByBytesThatAreNotText()
+    {
+        AlarmWindow w;
+        const QByteArray exact = ExactNames::join(m_dir.path(), "gallo non\xFFutf8.wav");
+        const QByteArray tone = ExactNames::read(QFile::encodeName(m_tone));
+        QVERIFY(ExactNames::write(exact, tone));
+        w.fake.dialogs.fileAnswers.append(OpenFileResult{false, QFile::decodeName(exact), exact});
+        w.click("cmdSelezionaSuono");
+        QCOMPARE(w.frame->soundPath(), QFile::decodeName(exact));
+        w.click("cmdProvaSuono");
+        QCOMPARE(w.fake.media.opened().size(), 1);
+        QCOMPARE(w.fake.media.count("play"), 1);
+        // The device stays open after a play: what the engine was given reads as the file.
+        QCOMPARE(ExactNames::read(QFile::encodeName(w.fake.media.opened().first())), tone);
     }
 
     void defaultSoundPath_data()

@@ -2,6 +2,7 @@
 
 #include "platform/Wallpaper.h"
 
+#include <QFile>
 #include <QStringList>
 
 // Records each wallpaper call in order ("picture:<path>", "tiled:1", "reapply") and keeps
@@ -11,18 +12,20 @@ class FakeWallpaper : public Wallpaper
 public:
     QStringList calls;
     QString picture;
+    QByteArray pictureBytes; // the stored path byte for byte
     bool tiled = false;
     // When not empty, every call of that kind fails with this reason and stores nothing.
     QString pictureFails;
     QString tilingFails;
     QString reapplyFails;
 
-    WallpaperResult storePicture(const QString& path) override
+    WallpaperResult storePicture(const QByteArray& path) override
     {
-        calls << QStringLiteral("picture:") + path;
+        calls << QStringLiteral("picture:") + QFile::decodeName(path);
         if (!pictureFails.isEmpty())
             return WallpaperResult::failure(pictureFails);
-        picture = path;
+        picture = QFile::decodeName(path);
+        pictureBytes = path;
         return {};
     }
 

@@ -1,3 +1,4 @@
+#include "ExactNames.h"
 #include "FakePlatform.h"
 #include "SoundCheck.h"
 #include "TestFiles.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -57,6 +59,14 @@ class TestMshow : public QObject
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    // Each picture is closed as soon as it shows; `shown` gets its size.
+    void closeWhenShown(QSize& shown)
+    {
+        connect(viewer(), &frmMshow::pictureShown, this, [this, &shown] {
+            shown = viewer()->imgOne()->size();
+            QTimer::singleShot(0, viewer(), &QWidget::close);
+        });
+    }
     PictureBox* drawing() const { return m_frame->pctDisegno(); }
     frmMshow* viewer() const { return m_frame->viewerIfMade(); }
     QImage loadTimeSurface() const
@@ -68,6 +78,8 @@ class TestMshow : public QObject
     }
 
 private slots:
+    void cleanupTestCase() { ExactNames::removeNamesNotText(QFile::encodeName(m_dir.path())); }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -79,6 +91,8 @@ private slots:
         m_platform.dialogs = FakeDialogs();
         m_platform.metafiles.requests.clear();
         m_platform.metafiles.answer.reset();
+        m_platform.metafiles.held = false;
+        m_platform.metafiles.cancels = 0;
         m_host = new QWidget;
         Platform platform = m_platform.context();
         platform.media = &m_engines;
@@ -197,6 +211,104 @@ private slots:
         QCOMPARE(m_platform.dialogs.boxes[0].text, "File non trovato: " + file);
         QCOMPARE(m_platform.dialogs.boxes[0].title, QString("Orlavi 1.0"));
         QCOMPARE(m_platform.dialogs.boxes[0].style, 48);
+    }
+
+    // A picture whose name is not valid text is shown: the dialog's exact bytes are opened.
+    void pictureNamedByBytesThatAreNotText()
+    {
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(qRgb(200, 40, 40));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        const QByteArray exact = ExactNames::join(m_dir.path(), "foto non\xFFutf8.bmp");
+        QVERIFY(ExactNames::write(exact, bytes));
+        m_platform.dialogs.fileAnswers.append({false, QFile::decodeName(exact), exact});
+        click("cmdSelMedia");
+        QVERIFY(viewer());
+        QSize shown;
+        closeWhenShown(shown);
+        QTRY_COMPARE(m_platform.dialogs.fileRequests.size(), 2);
+        QVERIFY2(m_platform.dialogs.boxes.isEmpty(), qPrintable(m_platform.dialogs.boxes.value(0).text));
+        QCOMPARE(shown, QSize(30, 20));
+    }
+
+    // A metafile is drawn while the windows keep running: timers fire, the pointer waits, and
+    // a box that can cancel the drawing comes up; the picture shows when the drawing is done.
+    // A metafile larger than the screen's room for the window is asked for at that size.
+    void metafileDrawnWhileTheWindowsRun()
+    {
+        const QString file = path("lento.wmf");
+        QVERIFY(writeFile(file, QByteArray("\xD7\xCD\xC6\x9A", 4) + QByteArray(40, '\0')));
+        QImage drawn(200, 100, QImage::Format_ARGB32);
+        drawn.fill(Qt::blue);
+        m_platform.metafiles.answer = RenderedMetafile{drawn, QSizeF(3000, 1500)};
+        m_platform.metafiles.held = true;
+        answer(file);
+
+        int ticksWhileDrawing = 0;
+        bool waitPointer = false, boxUp = false, answered = false;
+        QTimer meanwhile;
+        meanwhile.setInterval(20);
+        connect(&meanwhile, &QTimer::timeout, this, [&] {
+            if (answered || m_platform.metafiles.requests.isEmpty())
+                return;
+            ++ticksWhileDrawing;
+            waitPointer = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == "dlgDisegno" && box->isVisible()) {
+                boxUp = true;
+                answered = true;
+                m_platform.metafiles.answerHeld();
+            }
+        });
+        meanwhile.start();
+        click("cmdSelMedia");
+        QVERIFY(viewer());
+        QSize shown;
+        closeWhenShown(shown);
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform.dialogs.fileRequests.size(), 2, 15000);
+        QVERIFY(boxUp);
+        QVERIFY2(ticksWhileDrawing >= 10, qPrintable(QString::number(ticksWhileDrawing)));
+        QVERIFY(waitPointer);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(shown, QSize(200, 100));
+        QVERIFY(m_platform.dialogs.boxes.isEmpty());
+        // The screen is 800 x 600 pixels and the window's corner at (160, 120).
+        QCOMPARE(m_platform.metafiles.requests.size(), 1);
+        QCOMPARE(m_platform.metafiles.requests[0].fitWithin, QSize(640, 480));
+        QVERIFY(m_platform.metafiles.requests[0].content.startsWith("\xD7\xCD\xC6\x9A"));
+    }
+
+    // "Annulla" in the box stops the drawing: no picture, no message, the dialog comes back.
+    void metafileDrawingCancelled()
+    {
+        const QString file = path("lentissimo.wmf");
+        QVERIFY(writeFile(file, QByteArray("\xD7\xCD\xC6\x9A", 4) + QByteArray(40, '\0')));
+        m_platform.metafiles.held = true;
+        answer(file);
+        bool clicked = false;
+        QTimer meanwhile;
+        meanwhile.setInterval(20);
+        connect(&meanwhile, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (clicked || !box || !box->isVisible())
+                return;
+            clicked = true;
+            auto* cancel = box->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), QString("Annulla"));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        meanwhile.start();
+        click("cmdSelMedia");
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform.dialogs.fileRequests.size(), 2, 15000);
+        QVERIFY(clicked);
+        QCOMPARE(m_platform.metafiles.cancels, 1);
+        QVERIFY(m_platform.dialogs.boxes.isEmpty());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(!viewer()->isLoaded()); // the second dialog was cancelled
     }
 
     // A name of no known kind ends the loop: no second dialog, the viewer stays loaded, hidden.

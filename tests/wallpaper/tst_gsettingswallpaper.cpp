@@ -3,11 +3,14 @@
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
 
+#include "ExactNames.h"
 #include "FakePlatform.h"
 #include "platform/linux/GSettingsWallpaper.h"
 #include "wallpaper/WallpaperFrame.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +19,33 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(GSettingsWallpaper::Schema)
+
+namespace {
+
+// The frame on one of the real backends; choose() answers its dialog with an exact name.
+struct FrameOn
+{
+    FakePlatform fake;
+    GSettingsWallpaper wallpaper;
+    QWidget host;
+    WallpaperFrame* frame = nullptr;
+
+    explicit FrameOn(GSettingsWallpaper::Schema schema)
+        : wallpaper(schema)
+    {
+        Platform platform = fake.context();
+        platform.wallpaper = &wallpaper;
+        frame = new WallpaperFrame(platform, &host);
+    }
+    void choose(const QByteArray& exact)
+    {
+        fake.dialogs.fileAnswers.append({false, QFile::decodeName(exact), exact});
+        QTest::mouseClick(frame->findChild<QPushButton*>("cmdSelezionaWall"), Qt::LeftButton);
+    }
+    QString shown() const { return frame->findChild<QPlainTextEdit*>("txtFilename")->toPlainText(); }
+};
+
+} // namespace
 
 // The GSettings desktops with their real schemas, writing into GSettings' keyfile backend in a
 // temporary configuration folder: the machine's own settings are never touched.
@@ -77,6 +107,8 @@ class TestGSettingsWallpaper : public QObject
     }
 
 private slots:
+    void cleanupTestCase() { ExactNames::removeNamesNotText(QFile::encodeName(m_config.path())); }
+
     void initTestCase()
     {
         QVERIFY(m_config.isValid());
@@ -150,6 +182,63 @@ private slots:
             QCOMPARE(stored(schema, "picture-uri-dark"), QString(""));
         QCOMPARE(stored(schema, "picture-options"), QStringLiteral("wallpaper")); // removing leaves the placement
         QVERIFY(fake.dialogs.boxes.isEmpty());
+    }
+
+    // The desktop gets exactly the file chosen: a name that is not valid text, a name ending
+    // in a newline or a space of its own. Only the spaces around a name go, and only when
+    // what is left names the file.
+    void exactNames_data()
+    {
+        QTest::addColumn<QByteArray>("file");   // made in a temporary folder
+        QTest::addColumn<QByteArray>("chosen"); // what the dialog answers
+        QTest::addColumn<QByteArray>("kept");
+        const QByteArray dir = QFile::encodeName(m_config.path()) + "/foto";
+        QTest::newRow("byte FF") << dir + "/non\xFFutf8.bmp" << dir + "/non\xFFutf8.bmp" << dir + "/non\xFFutf8.bmp";
+        QTest::newRow("ends in a newline") << dir + "/sera.bmp\n" << dir + "/sera.bmp\n" << dir + "/sera.bmp\n";
+        QTest::newRow("spaces around an existing name") << dir + "/mare.bmp" << "  " + dir + "/mare.bmp  "
+                                                        << dir + "/mare.bmp";
+        QTest::newRow("a space that belongs to the name") << dir + "/coda.bmp " << dir + "/coda.bmp "
+                                                          << dir + "/coda.bmp ";
+    }
+    void exactNames()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, chosen);
+        QFETCH(QByteArray, kept);
+        QVERIFY(QDir().mkpath(m_config.filePath("foto")));
+        QVERIFY(ExactNames::write(file, "BM"));
+
+        FrameOn on(GSettingsWallpaper::Schema::Gnome);
+        on.choose(chosen);
+        QVERIFY2(on.fake.dialogs.boxes.isEmpty(), qPrintable(on.fake.dialogs.boxes.value(0).text));
+
+        const QByteArray uri = stored(GSettingsWallpaper::Schema::Gnome, "picture-uri").toUtf8();
+        gchar* expected = g_filename_to_uri(kept.constData(), nullptr, nullptr);
+        QCOMPARE(uri, QByteArray(expected));
+        g_free(expected);
+        gchar* back = g_filename_from_uri(uri.constData(), nullptr, nullptr);
+        QCOMPARE(QByteArray(back), kept); // the URI names the very file
+        g_free(back);
+        QCOMPARE(ExactNames::read(kept), QByteArray("BM"));
+        QCOMPARE(on.shown(), QFile::decodeName(kept));
+    }
+
+    // MATE keeps a path as text: a name that is not text is refused with its reason, and
+    // nothing is stored or shown.
+    void nameThatIsNotTextOnMate()
+    {
+        QVERIFY(QDir().mkpath(m_config.filePath("foto")));
+        const QByteArray file = QFile::encodeName(m_config.filePath("foto")) + "/non\xFFutf8.bmp";
+        QVERIFY(ExactNames::write(file, "BM"));
+        FrameOn on(GSettingsWallpaper::Schema::Mate);
+        const QString before = stored(GSettingsWallpaper::Schema::Mate, "picture-filename");
+        on.choose(file);
+        const auto& fake = on.fake;
+        QCOMPARE(fake.dialogs.boxes.size(), 1);
+        QVERIFY2(fake.dialogs.boxes[0].text.contains("MATE") && fake.dialogs.boxes[0].text.contains("Rinominare"),
+                 qPrintable(fake.dialogs.boxes[0].text));
+        QCOMPARE(stored(GSettingsWallpaper::Schema::Mate, "picture-filename"), before);
+        QCOMPARE(on.shown(), QString());
     }
 };
 

@@ -101,7 +101,7 @@ private slots:
                                 << QStringList{"picture:/home/anna/foto.bmp", "reapply"} << "/home/anna/foto.bmp"
                                 << false << "";
         QTest::newRow("spaces around the name are dropped")
-            << Steps{"choose:  /home/anna/il mare.bmp \t"} << QStringList{"picture:/home/anna/il mare.bmp", "reapply"}
+            << Steps{"choose:  /home/anna/il mare.bmp  "} << QStringList{"picture:/home/anna/il mare.bmp", "reapply"}
             << "/home/anna/il mare.bmp" << false << "";
         QTest::newRow("cancel changes nothing") << Steps{"choose:/a.bmp", "cancel"}
                                                 << QStringList{"picture:/a.bmp", "reapply"} << "/a.bmp" << false << "";

@@ -93,19 +93,21 @@ WallpaperResult GSettingsWallpaper::setString(const char* key, const QByteArray&
     return {};
 }
 
-WallpaperResult GSettingsWallpaper::storePicture(const QString& path)
+WallpaperResult GSettingsWallpaper::storePicture(const QByteArray& path)
 {
     if (WallpaperResult opened = open(); !opened.ok)
         return opened;
 
+    // MATE keeps a path in a text setting; the others a URI, which escapes any byte.
     if (m_schema == Schema::Mate)
-        return setString("picture-filename", path.toUtf8());
+        return isTextName(path) ? setString("picture-filename", path) : WallpaperResult::nameNotText(desktopName(m_schema));
 
     QByteArray uri; // none: an empty URI
     if (!path.isEmpty()) {
-        // The file's own bytes, escaped: spaces, quotes, newlines and accents survive.
+        // The file's own bytes, escaped: spaces, quotes, newlines, accents and bytes that are
+        // not text survive.
         GError* error = nullptr;
-        gchar* escaped = g_filename_to_uri(QFile::encodeName(path).constData(), nullptr, &error);
+        gchar* escaped = g_filename_to_uri(path.constData(), nullptr, &error);
         if (!escaped) {
             const QString why = QString::fromUtf8(error ? error->message : "");
             g_clear_error(&error);

@@ -21,7 +21,7 @@ public:
     GSettingsWallpaper(const GSettingsWallpaper&) = delete;
     GSettingsWallpaper& operator=(const GSettingsWallpaper&) = delete;
 
-    WallpaperResult storePicture(const QString& path) override;
+    WallpaperResult storePicture(const QByteArray& path) override;
     WallpaperResult storeTiled(bool tiled) override;
     WallpaperResult reapply() override;
 

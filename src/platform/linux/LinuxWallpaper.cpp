@@ -54,7 +54,7 @@ LinuxWallpaper::Desktop desktopNamed(const QString& name)
 class NoDesktopWallpaper : public Wallpaper
 {
 public:
-    WallpaperResult storePicture(const QString&) override { return WallpaperResult::failure(LinuxWallpaper::NoDesktop); }
+    WallpaperResult storePicture(const QByteArray&) override { return WallpaperResult::failure(LinuxWallpaper::NoDesktop); }
     WallpaperResult storeTiled(bool) override { return WallpaperResult::failure(LinuxWallpaper::NoDesktop); }
     WallpaperResult reapply() override { return WallpaperResult::failure(LinuxWallpaper::NoDesktop); }
 };
@@ -122,7 +122,7 @@ Wallpaper* LinuxWallpaper::backend()
     return m_backend.get();
 }
 
-WallpaperResult LinuxWallpaper::storePicture(const QString& path)
+WallpaperResult LinuxWallpaper::storePicture(const QByteArray& path)
 {
     return backend()->storePicture(path);
 }

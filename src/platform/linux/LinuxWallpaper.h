@@ -25,7 +25,7 @@ public:
     LinuxWallpaper(QString currentDesktop, QString sessionDesktop);
     ~LinuxWallpaper() override;
 
-    WallpaperResult storePicture(const QString& path) override;
+    WallpaperResult storePicture(const QByteArray& path) override;
     WallpaperResult storeTiled(bool tiled) override;
     WallpaperResult reapply() override;
 

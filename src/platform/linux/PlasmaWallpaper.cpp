@@ -78,9 +78,12 @@ WallpaperResult PlasmaWallpaper::run(const QString& script)
         QStringLiteral("KDE Plasma ha rifiutato la modifica (%1).").arg(reply.errorMessage().trimmed()));
 }
 
-WallpaperResult PlasmaWallpaper::storePicture(const QString& path)
+WallpaperResult PlasmaWallpaper::storePicture(const QByteArray& path)
 {
-    return run(pictureScript(path));
+    // The shell reads the picture's URL back as text: a name that is not text would not be found.
+    if (!isTextName(path))
+        return WallpaperResult::nameNotText(QStringLiteral("KDE Plasma"));
+    return run(pictureScript(QString::fromUtf8(path)));
 }
 
 WallpaperResult PlasmaWallpaper::storeTiled(bool tiled)

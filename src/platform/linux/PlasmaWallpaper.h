@@ -12,7 +12,7 @@ public:
     static constexpr int FillTiled = 3;
     static constexpr int FillCentred = 6;
 
-    WallpaperResult storePicture(const QString& path) override;
+    WallpaperResult storePicture(const QByteArray& path) override;
     WallpaperResult storeTiled(bool tiled) override;
     WallpaperResult reapply() override;
 

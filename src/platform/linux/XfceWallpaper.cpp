@@ -94,8 +94,11 @@ WallpaperResult XfceWallpaper::backdrops(QList<Backdrop>& out)
     return {};
 }
 
-WallpaperResult XfceWallpaper::storePicture(const QString& path)
+WallpaperResult XfceWallpaper::storePicture(const QByteArray& path)
 {
+    // xfdesktop keeps the path as text.
+    if (!isTextName(path))
+        return WallpaperResult::nameNotText(QStringLiteral("Xfce"));
     QList<Backdrop> all;
     if (WallpaperResult r = backdrops(all); !r.ok)
         return r;
@@ -107,7 +110,7 @@ WallpaperResult XfceWallpaper::storePicture(const QString& path)
                 return r;
             continue;
         }
-        if (WallpaperResult r = setProperty(b.base + kImage, path); !r.ok)
+        if (WallpaperResult r = setProperty(b.base + kImage, QString::fromUtf8(path)); !r.ok)
             return r;
         // A backdrop showing no picture gets a placement; any other keeps its own, and one
         // never set keeps xfdesktop's default unless a placement was chosen in this run.

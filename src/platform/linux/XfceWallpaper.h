@@ -20,7 +20,7 @@ public:
     // on first use); empty: the names of this session's screens.
     explicit XfceWallpaper(QStringList monitors = {});
 
-    WallpaperResult storePicture(const QString& path) override;
+    WallpaperResult storePicture(const QByteArray& path) override;
     WallpaperResult storeTiled(bool tiled) override;
     WallpaperResult reapply() override;
 

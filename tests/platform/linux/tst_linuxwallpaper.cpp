@@ -49,8 +49,8 @@ private slots:
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pravento-test-bus");
         LinuxWallpaper wallpaper(QStringLiteral("Hyprland"), QString());
-        for (const WallpaperResult& r : {wallpaper.storePicture(QStringLiteral("/a.bmp")), wallpaper.storeTiled(true),
-                                         wallpaper.reapply(), wallpaper.storePicture(QString())}) {
+        for (const WallpaperResult& r : {wallpaper.storePicture("/a.bmp"), wallpaper.storeTiled(true),
+                                         wallpaper.reapply(), wallpaper.storePicture(QByteArray())}) {
             QVERIFY(!r.ok);
             QCOMPARE(r.reason, LinuxWallpaper::NoDesktop);
         }

@@ -145,16 +145,19 @@ private slots:
         QCOMPARE(renderer.lastOutcome(), HelperMetafileRenderer::Outcome::NotStarted);
     }
 
-    // The helper runs with limits on memory, processor time and files written.
+    // The helper runs with limits on memory, processor time and files written, and reads the
+    // metafile the program opened from its standard input.
     void helperRunsUnderLimits()
     {
         // It cannot write a file, so it names a folder after what it sees.
-        const QString fake = script("limits.sh", "mkdir \"$1.v$(ulimit -v).t$(ulimit -t).f$(ulimit -f).c$(ulimit -c)\"");
+        const QString fake = script("limits.sh", "mkdir \"" + QFile::encodeName(m_dir.path())
+                                                     + "/limits.v$(ulimit -v).t$(ulimit -t).f$(ulimit -f).c$(ulimit -c)"
+                                                       ".$1.$(head -c 4 | od -An -tx1 | tr -d ' ')\"");
         HelperMetafileRenderer renderer(fake);
         const QString wmf = write("limits.wmf", sceneWmf(true));
         QVERIFY(!renderer.render(wmf, 96, 96));
-        QVERIFY2(QFileInfo(wmf + ".v786432.t4.f0.c0").isDir(),
-                 qPrintable(QDir(m_dir.path()).entryList({"limits.wmf.*"}).join(' ')));
+        QVERIFY2(QFileInfo(m_dir.filePath("limits.v786432.t4.f0.c0.-.d7cdc69a")).isDir(),
+                 qPrintable(QDir(m_dir.path()).entryList({"limits.*"}).join(' ')));
     }
 
     // Mutated metafiles through the real helper: each one gives a picture or nothing, and

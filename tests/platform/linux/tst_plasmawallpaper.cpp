@@ -172,9 +172,9 @@ private slots:
         PlasmaWallpaper wallpaper;
         WallpaperResult result;
         if (command.startsWith(QLatin1String("picture:")))
-            result = wallpaper.storePicture(command.mid(8));
+            result = wallpaper.storePicture(command.mid(8).toUtf8());
         else if (command == QLatin1String("none"))
-            result = wallpaper.storePicture(QString());
+            result = wallpaper.storePicture(QByteArray());
         else
             result = wallpaper.storeTiled(command == QLatin1String("tiled"));
         QVERIFY2(result.ok, qPrintable(result.reason));
@@ -210,9 +210,19 @@ private slots:
         answerScripts(QStringLiteral("raise dbus.exceptions.DBusException('Widgets are locked', "
                                      "name='org.freedesktop.DBus.Error.Failed')"));
         PlasmaWallpaper wallpaper;
-        const WallpaperResult result = wallpaper.storePicture(QStringLiteral("/a.bmp"));
+        const WallpaperResult result = wallpaper.storePicture("/a.bmp");
         QVERIFY(!result.ok);
         QVERIFY2(result.reason.contains(QLatin1String("Widgets are locked")), qPrintable(result.reason));
+    }
+
+    // The shell reads a picture's URL back as text, so a name that is not text would name no
+    // file there: it is refused with its reason instead of being stored wrong.
+    void aNameThatIsNotTextIsRefused()
+    {
+        PlasmaWallpaper wallpaper;
+        const WallpaperResult result = wallpaper.storePicture("/home/anna/non\xFFutf8.bmp");
+        QVERIFY(!result.ok);
+        QVERIFY2(result.reason.contains(QLatin1String("KDE Plasma")), qPrintable(result.reason));
     }
 
     void noShellIsReported()

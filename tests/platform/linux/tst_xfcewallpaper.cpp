@@ -89,7 +89,7 @@ private slots:
 
         XfceWallpaper wallpaper;
         const QString path = QStringLiteral("/home/anna/le mie foto/\"citt\u00e0\" d'estate\nsera \\ #1.bmp");
-        QVERIFY(wallpaper.storePicture(path).ok);
+        QVERIFY(wallpaper.storePicture(path.toUtf8()).ok);
         QVERIFY(wallpaper.reapply().ok);
         for (const QString& b : {kA0, kA1, kB0})
             QCOMPARE(get(b + "/last-image"), path);
@@ -101,21 +101,33 @@ private slots:
         QCOMPARE(styles(), QStringLiteral("111"));
         QVERIFY(wallpaper.storeTiled(true).ok);
 
-        QVERIFY(wallpaper.storePicture(QString()).ok);
+        QVERIFY(wallpaper.storePicture(QByteArray()).ok);
         QCOMPARE(styles(), QStringLiteral("000"));
         // Without a picture a placement waits for the next one instead of bringing the old one back.
         QVERIFY(wallpaper.storeTiled(false).ok);
         QCOMPARE(styles(), QStringLiteral("000"));
-        QVERIFY(wallpaper.storePicture(QStringLiteral("/b.bmp")).ok);
+        QVERIFY(wallpaper.storePicture("/b.bmp").ok);
         QCOMPARE(styles(), QStringLiteral("111"));
         QCOMPARE(get(kB0 + "/last-image"), QStringLiteral("/b.bmp"));
+    }
+
+    // xfconf keeps the path as text: a name that is not text is refused with its reason, and
+    // the backdrops keep their picture.
+    void aNameThatIsNotTextIsRefused()
+    {
+        set(kA0 + "/last-image", QStringLiteral("/usr/share/backgrounds/vecchio.jpg"));
+        XfceWallpaper wallpaper;
+        const WallpaperResult result = wallpaper.storePicture("/home/anna/non\xFFutf8.bmp");
+        QVERIFY(!result.ok);
+        QVERIFY2(result.reason.contains(QLatin1String("Xfce")), qPrintable(result.reason));
+        QCOMPARE(get(kA0 + "/last-image"), QStringLiteral("/usr/share/backgrounds/vecchio.jpg"));
     }
 
     void aDesktopNotSetYetGetsEachMonitor()
     {
         XfceWallpaper wallpaper({QStringLiteral("Virtual-1"), QStringLiteral("Virtual-2")});
         QVERIFY(wallpaper.storeTiled(true).ok);
-        QVERIFY(wallpaper.storePicture(QStringLiteral("/a.bmp")).ok);
+        QVERIFY(wallpaper.storePicture("/a.bmp").ok);
         for (const char* monitor : {"Virtual-1", "Virtual-2"}) {
             const QString base = QStringLiteral("/backdrop/screen0/monitor%1/workspace0").arg(monitor);
             QCOMPARE(get(base + "/last-image"), QStringLiteral("/a.bmp"));

@@ -1,6 +1,10 @@
 // pravento-wmf: draws one Windows metafile into pixels for Pravento's media viewer.
 //
-//   pravento-wmf FILE DPI-X DPI-Y
+//   pravento-wmf FILE DPI-X DPI-Y [MAX-WIDTH MAX-HEIGHT]
+//
+// FILE "-" is the standard input. With MAX-WIDTH and MAX-HEIGHT (pixels), a metafile larger
+// than that is drawn smaller to fit, its proportions kept: it costs what is shown, not what
+// its bounds claim.
 //
 // The metafile parser has a long record of memory-safety faults, so it never runs inside
 // the program: the program starts this helper for each picture, under limits on memory
@@ -8,7 +12,8 @@
 //
 //   "PVWMF1\n\0"                     8 bytes
 //   width, height                    pixels, 32-bit little-endian each
-//   width, height                    twips (1440 to the inch) from the metafile's own bounds
+//   width, height                    twips (1440 to the inch): the metafile's own bounds, or the
+//                                    size it was fitted to
 //   width * height pixels            32-bit little-endian 0xAARRGGBB, row by row
 //
 // Anything else (no answer, a short one, a crash, a non-zero exit) means the picture
@@ -18,6 +23,7 @@
 #include <libwmf/gd.h>
 #include <libwmf/ipa.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -47,20 +53,23 @@ enum Exit
 
 bool readFile(const char* path, std::vector<unsigned char>& out)
 {
-    FILE* f = std::fopen(path, "rb");
+    const bool standardInput = std::strcmp(path, "-") == 0;
+    FILE* f = standardInput ? stdin : std::fopen(path, "rb");
     if (!f)
         return false;
     unsigned char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
         if (out.size() + n > size_t(LargestFile)) {
-            std::fclose(f);
+            if (!standardInput)
+                std::fclose(f);
             return false;
         }
         out.insert(out.end(), chunk, chunk + n);
     }
     const bool ok = !std::ferror(f);
-    std::fclose(f);
+    if (!standardInput)
+        std::fclose(f);
     return ok;
 }
 
@@ -109,11 +118,15 @@ void drawEllipse(wmfAPI* api, wmfDrawArc_t* arc)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 6)
         return Usage;
     const double dpiX = std::atof(argv[2]);
     const double dpiY = std::atof(argv[3]);
     if (!(dpiX >= 10 && dpiX <= 2000 && dpiY >= 10 && dpiY <= 2000))
+        return Usage;
+    const long fitWidth = argc == 6 ? std::atol(argv[4]) : 0;
+    const long fitHeight = argc == 6 ? std::atol(argv[5]) : 0;
+    if (argc == 6 && !(fitWidth >= 1 && fitWidth <= long(LargestSide) && fitHeight >= 1 && fitHeight <= long(LargestSide)))
         return Usage;
 
     std::vector<unsigned char> file;
@@ -140,6 +153,14 @@ int main(int argc, char* argv[])
     if (wmf_mem_open(api, file.data(), long(file.size())) == wmf_E_None && wmf_scan(api, 0, &bbox) == wmf_E_None
         && wmf_display_size(api, &width, &height, dpiX, dpiY) == wmf_E_None
         && wmf_display_size(api, &widthTwips, &heightTwips, 1440, 1440) == wmf_E_None) {
+        if (width != 0 && height != 0 && fitWidth > 0 && (width > unsigned(fitWidth) || height > unsigned(fitHeight))) {
+            // Smaller by one factor for both sides; the library maps the bounds onto the size.
+            const double scale = std::min(double(fitWidth) / width, double(fitHeight) / height);
+            width = unsigned(std::clamp(std::lround(width * scale), 1L, fitWidth));
+            height = unsigned(std::clamp(std::lround(height * scale), 1L, fitHeight));
+            widthTwips = std::max(1u, unsigned(std::lround(widthTwips * scale)));
+            heightTwips = std::max(1u, unsigned(std::lround(heightTwips * scale)));
+        }
         if (width == 0 || height == 0) {
             result = NotAPicture;
         } else if (width > LargestSide || height > LargestSide
