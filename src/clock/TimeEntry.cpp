@@ -64,17 +64,8 @@ void TimeEntry::setText(int field, const QString& text)
 
 void TimeEntry::edit(int field, const QString& text)
 {
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9') {
-            m_platform.beeper->beep();
-            emit textChanged(field, m_text[field]);
-            return;
-        }
-    }
-    // A paste through the context menu reaches a field that was never clicked: without the
-    // click, an hours field would take anything up to 60.
-    if (m_active != field + 1)
-        click(field);
+    // No key filter sees a paste or an undo: the field's Change alone judges the new text, and it
+    // acts on the field that CampoAttivo names, which a paste does not change.
     setText(field, text);
 }
 

@@ -52,9 +52,9 @@ public:
     // The field's text was set, by typing or by code; raises the field's Change.
     void setText(int field, const QString& text);
     // The user changed the field's text in the field itself: typed, deleted, pasted or undone.
-    // Held to what typing could give: a text with anything but digits is refused with a beep
-    // and the field keeps its text; a field the user had not clicked first takes the click's
-    // part (it becomes the active field, its spinner's range follows it), then the Change.
+    // The field's Change, as for any new text: "-1" pasted into the active hours wraps to 23, a
+    // text that is no whole number or lies outside the spinner's range is refused with the
+    // message; a field that was never clicked stays as it is given (CampoAttivo unchanged).
     void edit(int field, const QString& text);
     // The field lost the keyboard focus.
     void lostFocus(int field);

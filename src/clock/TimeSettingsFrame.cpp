@@ -227,12 +227,17 @@ bool TimeSettingsFrame::eventFilter(QObject* watched, QEvent* event)
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             m_pressedField = field;
         break;
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_pressedField == field) {
+    case QEvent::MouseButtonRelease: {
+        // A click is a press and a release both on the field: a press dragged out of it gives
+        // the field the focus and selects its text, but makes no field active.
+        const auto* release = static_cast<QMouseEvent*>(event);
+        if (release->button() == Qt::LeftButton && m_pressedField == field) {
             m_pressedField = -1;
-            m_entry->click(field);
+            if (m_fields[field]->rect().contains(release->position().toPoint()))
+                m_entry->click(field);
         }
         break;
+    }
     case QEvent::FocusOut: {
         // Another window coming to the front, or the field's own context menu, is no focus change
         // within the window.

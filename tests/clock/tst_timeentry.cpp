@@ -96,13 +96,18 @@ private slots:
         QTest::newRow("not a number is refused") << "c2 t2=a1" << 2 << "00" << 3 << 0 << 60 << 1;
         QTest::newRow("refused in an inactive field") << "t2=99" << 2 << "00" << 0 << 0 << 60 << 1;
 
-        // Edits in the field itself (a paste from the context menu) are checked as typing is,
-        // whether or not the field was clicked first.
-        QTest::newRow("59 pasted into unclicked hours") << "e0=59" << 0 << "0" << 1 << 0 << 24 << 1;
-        QTest::newRow("23 pasted into unclicked hours") << "e0=23" << 0 << "23" << 1 << 23 << 24 << 0;
-        QTest::newRow("59 pasted into unclicked alarm hours") << "c1 e3=59" << 3 << "0" << 4 << 0 << 24 << 1;
-        QTest::newRow("75 pasted into unclicked minutes") << "e4=75" << 4 << "00" << 5 << 0 << 60 << 1;
-        QTest::newRow("45 pasted into unclicked seconds") << "e2=45" << 2 << "45" << 3 << 45 << 60 << 0;
+        // Edits in the field itself (a paste from the context menu) take the field's Change as
+        // typing does: the active field wraps and refuses by its row's rule, a field that was
+        // never clicked keeps what it is given while it fits the spinner's range.
+        QTest::newRow("-1 pasted into active hours wraps to 23") << "c0 e0=-1" << 0 << "23" << 1 << 23 << 24 << 0;
+        QTest::newRow("-1 pasted into active seconds wraps to 59") << "c5 e5=-1" << 5 << "59" << 6 << 59 << 60 << 0;
+        QTest::newRow("59 pasted into active hours is refused") << "c0 e0=59" << 0 << "0" << 1 << 0 << 24 << 1;
+        QTest::newRow("59 pasted into hours after an hours step") << "c3 u1 e3=59" << 3 << "0" << 4 << 0 << 24 << 1;
+        QTest::newRow("59 pasted into unclicked hours stays") << "e0=59" << 0 << "59" << 0 << 59 << 60 << 0;
+        QTest::newRow("pasted into the other row's field stays") << "c1 e3=30" << 3 << "30" << 2 << 30 << 60 << 0;
+        QTest::newRow("75 pasted into unclicked minutes") << "e4=75" << 4 << "00" << 0 << 0 << 60 << 1;
+        QTest::newRow("not a number pasted") << "c1 t1=7 e1=1a" << 1 << "0" << 2 << 0 << 60 << 1;
+        QTest::newRow("arabic-indic digit pasted") << "c1 t1=7 e1=\u0663" << 1 << "0" << 2 << 0 << 60 << 1;
 
         // Emptying.
         QTest::newRow("emptied field with a value shows 0") << "c1 t1=7 t1=" << 1 << "0" << 2 << 0 << 60 << 0;
@@ -126,18 +131,9 @@ private slots:
         QCOMPARE(fake.beeper.count, fake.dialogs.boxes.size()); // one beep with each message
     }
 
-    // What typing could not give is refused as a key is: a beep, no message, the text kept.
-    void editRefusesNonDigits_data()
+    // A paste is no key: the only beep is the Change's own, with its message.
+    void editIsNoKeyPress()
     {
-        QTest::addColumn<QString>("pasted");
-        QTest::newRow("letter after a digit") << "1a";
-        QTest::newRow("leading blank") << " 5";
-        QTest::newRow("minus sign") << "-1";
-        QTest::newRow("arabic-indic digit") << QString(QChar(0x0663));
-    }
-    void editRefusesNonDigits()
-    {
-        QFETCH(QString, pasted);
         FakePlatform fake;
         TimeEntry entry(fake.context());
         run(entry, "c1 t1=7");
@@ -146,12 +142,11 @@ private slots:
             if (field == 1)
                 shown << text;
         });
-        entry.edit(1, pasted);
-        QCOMPARE(entry.text(1), QStringLiteral("7"));
-        QCOMPARE(shown, QStringList{"7"}); // the field is given its text back
-        QCOMPARE(fake.beeper.count, 1);
+        entry.edit(1, QStringLiteral("-1"));
+        QCOMPARE(shown.value(0), QStringLiteral("-1")); // the wrap, shown as the arrows show it
+        QCOMPARE(shown.value(shown.size() - 1), QStringLiteral("59"));
+        QCOMPARE(fake.beeper.count, 0);
         QVERIFY(fake.dialogs.boxes.isEmpty());
-        QCOMPARE(entry.spinnerValue(TimeEntry::NewTime), 7);
     }
 
     // The field shows every step of sixty up-arrows: 1, 2, ... 59, 0.

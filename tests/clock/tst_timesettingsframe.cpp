@@ -138,7 +138,7 @@ private slots:
         QTest::newRow("enter") << "<enter>" << "00" << 1 << 0;
         QTest::newRow("paste shortcut") << "<paste>" << "00" << 1 << 0;
         QTest::newRow("delete empties") << "<del>" << "" << 0 << 0;
-        QTest::newRow("context menu paste of a non-number") << "<menu paste>" << "00" << 1 << 0;
+        QTest::newRow("context menu paste of a non-number") << "<menu paste>" << "00" << 1 << 1;
     }
 
     void keys()
@@ -168,16 +168,53 @@ private slots:
         QCOMPARE(m_frame->entry()->text(5), seconds->text());
     }
 
-    // A paste into an hours field that was never clicked gets the hours' check.
-    void pasteIntoUnclickedHoursIsChecked()
+    // The context menu's paste into the clicked hours field takes the field's Change: "-1" wraps
+    // to the row's top value, what the hours refuse is refused with the message.
+    void menuPasteIntoActiveHours_data()
     {
-        QApplication::clipboard()->setText(QStringLiteral("59"));
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("-1 wraps to 23") << "-1" << "23" << 0;
+        QTest::newRow("59 refused") << "59" << "0" << 1;
+        QTest::newRow("12 taken") << "12" << "12" << 0;
+    }
+    void menuPasteIntoActiveHours()
+    {
+        QFETCH(QString, pasted);
+        QApplication::clipboard()->setText(pasted);
         QLineEdit* hours = field("txtImpostaora(0)");
+        QTest::mouseClick(hours, Qt::LeftButton);
         hours->selectAll();
-        hours->paste();
-        QCOMPARE(hours->text(), QStringLiteral("0")); // as after typing it
-        QCOMPARE(int(m_fake->dialogs.boxes.size()), 1);
-        QCOMPARE(m_fake->dialogs.boxes.at(0).text, Texts::InvalidFormat);
+        hours->paste(); // what the field's context menu does
+        QTEST(hours->text(), "text");
+        QTEST(int(m_fake->dialogs.boxes.size()), "messages");
+        if (!m_fake->dialogs.boxes.isEmpty())
+            QCOMPARE(m_fake->dialogs.boxes.at(0).text, Texts::InvalidFormat);
+        QCOMPARE(m_fake->beeper.count, m_fake->dialogs.boxes.size());
+    }
+
+    // A press dragged out of a field gives it the focus but is no click: typing there changes the
+    // text and no field is made active, so the spinner keeps its range of 60.
+    void pressDraggedOutIsNoClick()
+    {
+        QLineEdit* hours = field("txtImpostallarme(0)");
+        const QPoint outside(hours->width() + 40, hours->height() / 2);
+        QTest::mousePress(hours, Qt::LeftButton, {}, QPoint(2, hours->height() / 2));
+        QTest::mouseMove(hours, outside);
+        QTest::mouseRelease(hours, Qt::LeftButton, {}, outside);
+        QCOMPARE(QApplication::focusWidget(), hours);
+        QCOMPARE(m_frame->entry()->activeField(), 0);
+        hours->selectAll();
+        QTest::keyClicks(hours, "30");
+        QCOMPARE(hours->text(), QStringLiteral("30"));
+        QCOMPARE(control<TimeSpinner>("vscImpostallarme")->top(), 60);
+        QCOMPARE(control<TimeSpinner>("vscImpostallarme")->value(), 30);
+        QVERIFY(m_fake->dialogs.boxes.isEmpty());
+
+        // A press released on the field is a click.
+        QTest::mouseClick(hours, Qt::LeftButton);
+        QCOMPARE(m_frame->entry()->activeField(), 4);
     }
 
     void emptyFieldGetsZerosWhenLeft()
