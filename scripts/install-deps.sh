@@ -15,6 +15,7 @@ packages=(
     acl attr ccrypt
     libsqlite3-dev sqlite3 qt6-serialport-dev
     libwmf-dev fonts-urw-base35
+    librsvg2-bin man-db lintian appstream desktop-file-utils xdotool strace
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Pravento and runs its whole test suite headless.
+# Installs what is needed, builds Pravento and runs its whole test suite headless; on CI it also
+# builds the Debian package, which a test installs, runs and purges.
 # The sound tests play into a private PulseAudio server with a null sink, started here
 # and stopped at the end; nothing touches the machine's clock or desktop settings.
 set -euo pipefail
@@ -30,6 +31,14 @@ if pactl info >/dev/null 2>&1; then
     export PRAVENTO_TEST_SINK=null
 else
     echo "warning: the private sound server did not start; tests that record sound will be skipped" >&2
+fi
+
+# The Debian package is built, and one test installs it on this machine, runs it and purges it:
+# on CI's throw-away machine (CI=true), or where PRAVENTO_TEST_INSTALL=1 asks for it.
+[[ ${CI:-} == true ]] && export PRAVENTO_TEST_INSTALL=1
+if [[ ${PRAVENTO_TEST_INSTALL:-} == 1 ]]; then
+    PRAVENTO_PACKAGE=$("$top/scripts/package.sh")
+    export PRAVENTO_PACKAGE
 fi
 
 cd "$build"
