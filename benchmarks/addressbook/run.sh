@@ -50,3 +50,13 @@ PY
 for n in small big; do
     /usr/bin/time -f "peak memory, archive loaded ($n): %M KiB" "$bin" --load "$work/$n/Pravdb1.mdb" >/dev/null
 done
+
+# Notes of 256 KiB and 1 MiB, one word without a blank and words of 7 letters: the time to show
+# the card and to scroll the note to its end.
+mkdir -p "$work/note"
+for kib in 256 1024; do
+    for kind in "" blanks; do
+        rm -f "$work/note/Pravdb1.mdb"
+        "$bin" --note "$work/note/Pravdb1.mdb" "$kib" $kind
+    done
+done

@@ -352,6 +352,34 @@ private slots:
         QCOMPARE(surnamesInOrder(*rs), QStringList({"Abate", "Rossi", "Verdini"}));
     }
 
+    // An edited record writes the fields set and no other: bytes another program stored that
+    // are no UTF-8 stay as they are.
+    void editWritesOnlyTheFieldsSet()
+    {
+        const QString file = fixture("bytes.db", {"Rossi"});
+        auto db = DBEngine::OpenDatabase(file, true, false);
+        QSqlQuery q(db->connection());
+        QVERIFY(q.exec(QStringLiteral("UPDATE Gente SET Note = CAST(x'41FF42' AS TEXT), [Città] = CAST(x'FE' AS TEXT)")));
+        q.finish();
+        auto rs = db->OpenRecordset(QStringLiteral("Gente"));
+        rs->Edit();
+        rs->setValue(0, QStringLiteral("Rossini"));
+        rs->Update();
+        QVERIFY(q.exec(QStringLiteral("SELECT Cognome, hex([Città]), hex(Note) FROM Gente")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), "Rossini");
+        QCOMPARE(q.value(1).toString(), "FE");
+        QCOMPARE(q.value(2).toString(), "41FF42");
+        q.finish();
+
+        // Nothing set: nothing written.
+        rs->Edit();
+        rs->Update();
+        QVERIFY(q.exec(QStringLiteral("SELECT hex(Note) FROM Gente")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), "41FF42");
+    }
+
     void failuresWithoutRecords()
     {
         const QString file = fixture("none.db", {});
