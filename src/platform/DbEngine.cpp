@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -70,6 +72,16 @@ struct EngineCalls
 {
     decltype(&sqlite3_create_collation_v2) createCollation = nullptr;
     decltype(&sqlite3_db_readonly) readOnly = nullptr;
+    // For reading one column of every record quickly, to sort in the Italian order.
+    decltype(&sqlite3_prepare_v2) prepare = nullptr;
+    decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_column_type) columnType = nullptr;
+    decltype(&sqlite3_column_int64) columnInt64 = nullptr;
+    decltype(&sqlite3_column_double) columnDouble = nullptr;
+    decltype(&sqlite3_column_text) columnText = nullptr;
+    decltype(&sqlite3_column_blob) columnBlob = nullptr;
+    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
 };
 
 const EngineCalls& engineCalls()
@@ -81,11 +93,164 @@ const EngineCalls& engineCalls()
             return c;
         c.createCollation = reinterpret_cast<decltype(c.createCollation)>(::dlsym(library, "sqlite3_create_collation_v2"));
         c.readOnly = reinterpret_cast<decltype(c.readOnly)>(::dlsym(library, "sqlite3_db_readonly"));
-        if (!c.createCollation || !c.readOnly)
+        c.prepare = reinterpret_cast<decltype(c.prepare)>(::dlsym(library, "sqlite3_prepare_v2"));
+        c.step = reinterpret_cast<decltype(c.step)>(::dlsym(library, "sqlite3_step"));
+        c.finalize = reinterpret_cast<decltype(c.finalize)>(::dlsym(library, "sqlite3_finalize"));
+        c.columnType = reinterpret_cast<decltype(c.columnType)>(::dlsym(library, "sqlite3_column_type"));
+        c.columnInt64 = reinterpret_cast<decltype(c.columnInt64)>(::dlsym(library, "sqlite3_column_int64"));
+        c.columnDouble = reinterpret_cast<decltype(c.columnDouble)>(::dlsym(library, "sqlite3_column_double"));
+        c.columnText = reinterpret_cast<decltype(c.columnText)>(::dlsym(library, "sqlite3_column_text"));
+        c.columnBlob = reinterpret_cast<decltype(c.columnBlob)>(::dlsym(library, "sqlite3_column_blob"));
+        c.columnBytes = reinterpret_cast<decltype(c.columnBytes)>(::dlsym(library, "sqlite3_column_bytes"));
+        if (!c.createCollation || !c.readOnly || !c.prepare || !c.step || !c.finalize || !c.columnType
+            || !c.columnInt64 || !c.columnDouble || !c.columnText || !c.columnBlob || !c.columnBytes)
             c = EngineCalls();
         return c;
     }();
     return calls;
+}
+
+// An order on one field in the Italian order, "ORDER BY [field] COLLATE PV_ITALIANO [ASC|DESC]":
+// such a recordset is sorted here, from keys computed once per record, rather than by the
+// engine calling the order for every comparison; a field with an index is then read from the
+// index alone. Same result as the engine's ORDER BY: missing values first, then numbers, texts
+// in the Italian order, other values; equal values in the order the engine reads them.
+bool parseItalianOrder(const QString& tail, QString& field, bool& descending)
+{
+    static const QRegularExpression order(
+        QStringLiteral(R"(^ORDER\s+BY\s+(\[[^\]]+\]|"(?:[^"]|"")+"|[\p{L}_][\p{L}\p{N}_]*)\s+COLLATE\s+%1(?:\s+(ASC|DESC))?$)")
+            .arg(QLatin1String(ItalianCollation::Name)),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = order.match(tail);
+    if (!m.hasMatch())
+        return false;
+    field = m.captured(1);
+    descending = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    return true;
+}
+
+// False when the engine failed; its message is then in the connection's error.
+bool readSortedKeys(sqlite3* handle, const QString& table, const QString& field, bool descending, int expected,
+                    std::vector<qint64>& rows)
+{
+    const EngineCalls& engine = engineCalls();
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(field, table).toUtf8();
+    if (engine.prepare(handle, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        engine.finalize(statement);
+        return false;
+    }
+    // Each record: the key's first sixteen bytes as two numbers, its row number, where the
+    // rest of the key lies and the key's whole length. Most keys fit in the numbers.
+    struct Entry
+    {
+        quint64 high, low;
+        qint64 row;
+        quint32 offset, length;
+    };
+    std::vector<Entry> entries;
+    if (expected <= 0) {
+        // Room for every record at once: growing by steps would hold two copies for a moment.
+        sqlite3_stmt* count = nullptr;
+        const QByteArray countSql = QStringLiteral("SELECT count(*) FROM %1").arg(table).toUtf8();
+        if (engine.prepare(handle, countSql.constData(), int(countSql.size()), &count, nullptr) == SQLITE_OK
+            && engine.step(count) == SQLITE_ROW)
+            expected = int(engine.columnInt64(count, 0));
+        engine.finalize(count);
+    }
+    entries.reserve(std::size_t(std::max(expected, 0)));
+    std::string keys;
+    std::string key;
+    // Read through an index, equal values come one after the other: the key is made once.
+    std::string lastText;
+    bool lastWasText = false;
+    int rc;
+    while ((rc = engine.step(statement)) == SQLITE_ROW) {
+        const int type = engine.columnType(statement, 1);
+        if (type == SQLITE_TEXT && lastWasText) {
+            const auto* text = reinterpret_cast<const char*>(engine.columnText(statement, 1));
+            const std::size_t size = std::size_t(engine.columnBytes(statement, 1));
+            if (size == lastText.size() && std::memcmp(text, lastText.data(), size) == 0) {
+                const Entry& previous = entries.back();
+                entries.push_back({previous.high, previous.low, engine.columnInt64(statement, 0), previous.offset,
+                                   previous.length});
+                continue;
+            }
+        }
+        lastWasText = false;
+        key.clear();
+        switch (type) {
+        case SQLITE_NULL: key += '\0'; break;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: {
+            // The number's bits made to sort as unsigned bytes, most significant first.
+            const double d = engine.columnDouble(statement, 1);
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+            key += '\1';
+            for (int i = 7; i >= 0; --i)
+                key += char(bits >> (8 * i));
+            break;
+        }
+        case SQLITE_TEXT: {
+            key += '\2';
+            const auto* text = reinterpret_cast<const char*>(engine.columnText(statement, 1));
+            const int size = engine.columnBytes(statement, 1);
+            ItalianCollation::appendSortKey(text, size, key);
+            lastText.assign(text, std::size_t(size));
+            lastWasText = true;
+            break;
+        }
+        default: {
+            key += '\3';
+            const auto* blob = static_cast<const char*>(engine.columnBlob(statement, 1));
+            key.append(blob, std::size_t(engine.columnBytes(statement, 1)));
+            break;
+        }
+        }
+        auto number = [&key](std::size_t from) {
+            quint64 n = 0;
+            for (std::size_t i = from; i < from + 8; ++i)
+                n = (n << 8) | (i < key.size() ? quint64(uchar(key[i])) : 0);
+            return n;
+        };
+        const std::size_t rest = key.size() > 16 ? key.size() - 16 : 0;
+        entries.push_back(
+            {number(0), number(8), engine.columnInt64(statement, 0), quint32(keys.size()), quint32(key.size())});
+        if (rest)
+            keys.append(key, 16, rest);
+    }
+    engine.finalize(statement);
+    if (rc != SQLITE_DONE)
+        return false;
+    // Keys padded with zeros to sixteen bytes still sort right: a shorter key (plain letters
+    // only) sorts first, and a key with accents has a non-zero byte after its zero byte.
+    // Equal keys go by row number.
+    const char* base = keys.data();
+    auto compare = [base](const Entry& x, const Entry& y) {
+        if (x.high != y.high)
+            return x.high < y.high ? -1 : 1;
+        if (x.low != y.low)
+            return x.low < y.low ? -1 : 1;
+        const quint32 restX = x.length > 16 ? x.length - 16 : 0;
+        const quint32 restY = y.length > 16 ? y.length - 16 : 0;
+        const int c = std::memcmp(base + x.offset, base + y.offset, std::min(restX, restY));
+        if (c != 0)
+            return c;
+        return x.length == y.length ? 0 : x.length < y.length ? -1 : 1;
+    };
+    std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+        const int c = compare(x, y);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return x.row < y.row;
+    });
+    rows.clear();
+    rows.reserve(entries.size());
+    for (const Entry& e : entries)
+        rows.push_back(e.row);
+    return true;
 }
 
 // "SELECT * FROM table rest" or a bare table name.
@@ -736,11 +901,29 @@ void Recordset::Requery()
         fields << record.fieldName(i);
 
     std::vector<qint64> keys;
-    if (!q.exec(QStringLiteral("SELECT rowid FROM %1 %2").arg(m_table, m_tail)))
-        m_database->fail(QString(), q.lastError());
-    while (q.next())
-        keys.push_back(q.value(0).toLongLong());
-    q.finish();
+    QString field;
+    bool descending = false;
+    sqlite3* handle = handleOf(m_database->connection());
+    if (handle && parseItalianOrder(m_tail, field, descending)) {
+        // Read again, the table keeps about as many records as it had.
+        if (!readSortedKeys(handle, m_table, field, descending, int(m_keys.size()), keys)) {
+            // The engine's own account of the failure, read again through the driver.
+            if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM %2").arg(field, m_table)))
+                m_database->fail(QString(), q.lastError());
+            while (q.next()) {
+            }
+            if (q.lastError().isValid())
+                m_database->fail(QString(), q.lastError());
+            q.finish();
+            throw DbError(DbErrorNumber::Failed, QStringLiteral("Impossibile leggere i record"));
+        }
+    } else {
+        if (!q.exec(QStringLiteral("SELECT rowid FROM %1 %2").arg(m_table, m_tail)))
+            m_database->fail(QString(), q.lastError());
+        while (q.next())
+            keys.push_back(q.value(0).toLongLong());
+        q.finish();
+    }
 
     m_fields = fields;
     m_keys.swap(keys);

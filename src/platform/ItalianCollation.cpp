@@ -188,9 +188,53 @@ int compareWith(Reader a, Reader b)
     return accentOrder;
 }
 
+void appendUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 } // namespace
 
 namespace ItalianCollation {
+
+void appendSortKey(const char* utf8, int length, std::string& key)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(utf8);
+    Utf8Reader r{u, u + length};
+    thread_local std::string accents;
+    accents.clear();
+    bool accented = false;
+    while (!r.atEnd()) {
+        Weight w = weigh(r.next());
+        if (r.atCombiningAccent()) {
+            r.skipCombiningAccents();
+            w.accent = true;
+        }
+        appendUtf8(w.base, key);
+        accents += w.accent ? '\x02' : '\x01';
+        accented = accented || w.accent;
+    }
+    // Without any accent the flags are left out: the shorter key sorts first, as the plain
+    // text sorts before its accented twin.
+    if (accented) {
+        key += '\0';
+        key += accents;
+    }
+}
 
 int compare(QStringView a, QStringView b)
 {

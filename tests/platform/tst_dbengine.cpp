@@ -311,6 +311,55 @@ private slots:
         QCOMPARE(surnamesInOrder(*rs), expected);
     }
 
+    // A recordset in the Italian order is sorted from keys; the engine comparing with the
+    // order itself (a WHERE keeps the recordset from taking keys) gives the same sequence.
+    void sortKeysAgreeWithTheEngine_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("ascending") << "";
+        QTest::newRow("descending") << " DESC";
+    }
+    void sortKeysAgreeWithTheEngine()
+    {
+        QFETCH(QString, direction);
+        static QString file;
+        if (file.isEmpty()) {
+            const QStringList names = {"cittadella", "Città", "citta", "Citta\u0300", "CITTA", "D'Angelo",
+                                       "D’Angelo", "Dalla Via", "De\u00A0Luca", "De Luca", "Dell’Acqua",
+                                       "Della Rocca", "Ábaco", "abate", "", "9", "00100", "20121", "Ωmega",
+                                       "ωmega", "😀 Sorriso", "Èrcole", "Ettore", "ß", "ss", "sz",
+                                       "Rossi–Bianchi", "Rossi-Bianchi", "Rossi Bianchi", "a\u0301b", "áa"};
+            file = fixture("keys.db", {});
+            auto db = DBEngine::OpenDatabase(file, true, false);
+            QSqlQuery q(db->connection());
+            for (const QString& name : names) {
+                q.prepare("INSERT INTO [Gente] ([Cognome]) VALUES (?)");
+                q.addBindValue(QString::fromUtf8(name.toUtf8()));
+                QVERIFY(q.exec());
+            }
+            QVERIFY(q.exec("INSERT INTO [Gente] ([Cognome]) VALUES (NULL), (42), (-3.5), (x'00ff'), (NULL), (7)"));
+        }
+        auto db = DBEngine::OpenDatabase(file, true, false);
+        const QString by = QStringLiteral("ORDER BY ") + DBEngine::collated("Cognome") + direction;
+        auto fast = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] ") + by);
+        auto engine = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] WHERE 1 ") + by);
+        QCOMPARE(fast->RecordCount(), 37);
+        QCOMPARE(engine->RecordCount(), 37);
+        // Values the order holds equal may come in either sequence: where the two differ, both
+        // are texts the order finds equal.
+        for (int i = 0; i < 37; ++i) {
+            i == 0 ? fast->MoveFirst() : fast->MoveNext();
+            i == 0 ? engine->MoveFirst() : engine->MoveNext();
+            const QVariant x = fast->value(0), y = engine->value(0);
+            if (x.isNull() || y.isNull() || x.typeId() != QMetaType::QString || y.typeId() != QMetaType::QString) {
+                QCOMPARE(x, y);
+                QCOMPARE(x.isNull(), y.isNull());
+            } else if (x != y) {
+                QCOMPARE(ItalianCollation::compare(x.toString(), y.toString()), 0);
+            }
+        }
+    }
+
     void browsingAndEditing()
     {
         const QString file = fixture("edit.db", {"Bianchi", "Rossi", "Verdi"});
