@@ -15,6 +15,8 @@ packages=(
     acl attr ccrypt
     libsqlite3-dev sqlite3 qt6-serialport-dev
     libwmf-dev fonts-urw-base35
+    # Debian's Qt recommends its GTK platform theme: the desktop's file dialog is tested with it.
+    qt6-gtk-platformtheme libgtk-3-dev
 )
 
 missing=()

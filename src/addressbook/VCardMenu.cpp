@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString VCardFilter = QStringLiteral("vCard (*.vcf)|*.vcf;*.VCF;*.vcard|Tutti i file (*)|*");
+const QString VCardFilter = QStringLiteral("vCard (*.vcf)|*.vcf;*.vcard|Tutti i file (*)|*");
 
 // A window-modal progress box that shows itself only when the work lasts.
 class ProgressBox
@@ -117,7 +117,10 @@ void VCardMenu::importCards()
     case VCardTransfer::ImportResult::Done:
         if (result.imported > 0)
             emit cardsImported();
-        message(VCardTransfer::importSummary(result), MsgStyle::Exclamation);
+        // A summary of cards all taken whole reports a success; one that tells of cards
+        // shortened or left out is a warning.
+        message(VCardTransfer::importSummary(result),
+                result.skipped == 0 && result.shortened == 0 ? MsgStyle::Information : MsgStyle::Exclamation);
         break;
     case VCardTransfer::ImportResult::NotVCard:
         message(QStringLiteral("Il file scelto non contiene schede vCard !"), MsgStyle::Critical);
@@ -166,7 +169,7 @@ void VCardMenu::exportCards()
     }
     switch (result.outcome) {
     case VCardTransfer::ExportResult::Done:
-        message(countOf(result.written, "1 scheda esportata", "%1 schede esportate"), MsgStyle::Exclamation);
+        message(countOf(result.written, "1 scheda esportata", "%1 schede esportate"), MsgStyle::Information);
         break;
     case VCardTransfer::ExportResult::ArchiveError:
         message(QStringLiteral("Impossibile leggere l'archivio: il file non è stato scritto !"), MsgStyle::Critical);

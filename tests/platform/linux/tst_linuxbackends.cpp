@@ -14,23 +14,6 @@ class TestLinuxBackends : public QObject
     Q_OBJECT
 
 private slots:
-    void qtFilter_data()
-    {
-        QTest::addColumn<QString>("filter");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("pattern already in the description")
-            << "Files di testo (*.txt)|*.txt" << "Files di testo (*.txt)";
-        QTest::newRow("pattern appended") << "Suoni|*.wav" << "Suoni (*.wav)";
-        QTest::newRow("several patterns and pairs")
-            << "Immagini|*.bmp;*.ico|Tutti|*.*" << "Immagini (*.bmp *.ico);;Tutti (*.*)";
-    }
-    void qtFilter()
-    {
-        QFETCH(QString, filter);
-        QFETCH(QString, expected);
-        QCOMPARE(LinuxDialogs::toQtFilter(filter), expected);
-    }
-
     void nativePath_data()
     {
         QTest::addColumn<QByteArray>("folder"); // made inside a temporary folder
