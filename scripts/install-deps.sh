@@ -16,6 +16,8 @@ packages=(
     libsqlite3-dev sqlite3 qt6-serialport-dev
     libwmf-dev fonts-urw-base35
     librsvg2-bin man-db lintian appstream desktop-file-utils xdotool strace
+    # Debian's Qt recommends its GTK platform theme: the desktop's file dialog is tested with it.
+    qt6-gtk-platformtheme libgtk-3-dev
 )
 
 missing=()

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString VCardFilter = QStringLiteral("vCard (*.vcf)|*.vcf;*.VCF;*.vcard|Tutti i file (*)|*");
+const QString VCardFilter = QStringLiteral("vCard (*.vcf)|*.vcf;*.vcard|Tutti i file (*)|*");
 
 // A window-modal progress box that shows itself only when the work lasts.
 class ProgressBox
@@ -123,7 +123,10 @@ void VCardMenu::importCards()
     case VCardTransfer::ImportResult::Done:
         if (result.imported > 0)
             emit cardsImported();
-        message(VCardTransfer::importSummary(result), MsgStyle::Exclamation);
+        // A summary of cards all taken whole reports a success; one that tells of cards
+        // shortened or left out is a warning.
+        message(VCardTransfer::importSummary(result),
+                result.skipped == 0 && result.shortened == 0 ? MsgStyle::Information : MsgStyle::Exclamation);
         break;
     case VCardTransfer::ImportResult::NotVCard:
         message(QStringLiteral("Il file scelto non contiene schede vCard !"), MsgStyle::Critical);
@@ -175,7 +178,7 @@ void VCardMenu::exportCards()
         if (result.file != chosen.native())
             text += QStringLiteral(" nel file %1, a cui rimanda il collegamento %2")
                         .arg(SafeRewrite::shown(result.file), SafeRewrite::shown(chosen.native()));
-        message(text, MsgStyle::Exclamation);
+        message(text, MsgStyle::Information);
         break;
     }
     case VCardTransfer::ExportResult::ArchiveError:

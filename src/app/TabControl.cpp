@@ -1,6 +1,7 @@
 #include "app/TabControl.h"
 
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
@@ -25,6 +26,21 @@ TabControl::TabControl(const QStringList& captions, QWidget* parent)
         focusPage(index);
         emit clicked(previous);
     });
+    // The keys of every tabbed window: Ctrl+Tab and Ctrl+PgDn to the next tab, Ctrl+Shift+Tab and
+    // Ctrl+PgUp to the one before, round from the last to the first.
+    const auto step = [this](QKeySequence keys, int by) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, by] {
+            const int count = m_bar->count();
+            if (count > 1 && isVisible() && isEnabled())
+                m_bar->setCurrentIndex((m_bar->currentIndex() + by + count) % count);
+        });
+    };
+    step(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    step(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    step(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1); // Shift+Tab arrives as Backtab
+    step(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
 }
 
 QWidget* TabControl::page(int index) const
@@ -50,6 +66,21 @@ void TabControl::showPage(int index)
     m_bar->raise();
 }
 
+void TabControl::focusFirstControl()
+{
+    QWidget* page = m_pages.value(m_current);
+    if (!page)
+        return;
+    QWidget* w = page->nextInFocusChain();
+    for (int guard = 0; w != page && guard < 10000; w = w->nextInFocusChain(), ++guard) {
+        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    m_bar->setFocus(Qt::TabFocusReason);
+}
+
 // After a change of tab the keyboard focus goes to the new page's first control (or stays on
 // the tabs), never to the next control of the window: the control that had it may have gone
 // with the old page, and the bottom panel's buttons would then minimise or end the program
@@ -60,14 +91,7 @@ void TabControl::focusPage(int index)
     QWidget* focus = window()->focusWidget();
     if (!page || focus == m_bar || (focus && page->isAncestorOf(focus)))
         return;
-    QWidget* w = page->nextInFocusChain();
-    for (int guard = 0; w != page && guard < 10000; w = w->nextInFocusChain(), ++guard) {
-        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    m_bar->setFocus(Qt::TabFocusReason);
+    focusFirstControl();
 }
 
 void TabControl::resizeEvent(QResizeEvent*)

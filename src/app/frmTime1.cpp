@@ -149,9 +149,17 @@ void frmTime1::startUp()
 
 void frmTime1::showAbout()
 {
+    QWidget* before = focusWidget();
     frmAbout about(m_platform, this);
     CentraAbout(&about);
     about.exec(); // modal: the timers go on meanwhile
+    // The focus goes back to the control on the current tab that had it, or else to the tab's
+    // first control: never to "R" or "E", where the next Space would minimise or end the program.
+    QWidget* page = m_tabs->page(m_tabs->currentIndex());
+    if (before && page->isAncestorOf(before) && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+    else
+        m_tabs->focusFirstControl();
 }
 
 void frmTime1::CentraAbout(QWidget* window) const

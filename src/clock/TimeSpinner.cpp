@@ -32,7 +32,8 @@ void TimeSpinner::mirror(int value, int top)
 
 void TimeSpinner::resizeEvent(QResizeEvent*)
 {
+    // Two arrows of one size: on an odd height the middle row is left between them.
     const int half = height() / 2;
     m_up->setGeometry(0, 0, width(), half);
-    m_down->setGeometry(0, half, width(), height() - half);
+    m_down->setGeometry(0, height() - half, width(), half);
 }

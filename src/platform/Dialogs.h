@@ -13,6 +13,7 @@ constexpr int Critical = 16;            // OK with the critical icon
 constexpr int YesNoQuestion = 36;       // Yes/No with the question icon
 constexpr int Exclamation = 48;         // OK with the exclamation icon
 constexpr int OkCancelExclamation = 49; // OK/Cancel with the exclamation icon
+constexpr int Information = 64;         // OK with the information icon
 } // namespace MsgStyle
 
 // Answers of a message box.

@@ -2,7 +2,10 @@
 
 #include "ui/Controls.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QStyleOptionFocusRect>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
@@ -83,9 +86,40 @@ void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
     painter->restore();
 }
 
+void ClassicStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const
+{
+    // The base style places a check box's focus rectangle by its own rule, which for a box without
+    // a caption runs over the box's edges: it is drawn here where subElementRect says.
+    const auto* box = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element == CE_CheckBox && box && box->text.isEmpty() && box->icon.isNull() && (box->state & State_HasFocus)) {
+        QStyleOptionButton plain = *box;
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(*box);
+        focus.rect = proxy()->subElementRect(SE_CheckBoxFocusRect, box, widget);
+        proxy()->drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 QRect ClassicStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
 {
     QRect r = QProxyStyle::subElementRect(element, option, widget);
+    if (element == SE_CheckBoxFocusRect) {
+        // A box without a caption has its focus rectangle where the caption would begin, as
+        // classic controls draw it around an empty caption: the box keeps its edges and mark.
+        const auto* box = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (box && box->text.isEmpty() && box->icon.isNull()) {
+            const QRect contents = proxy()->subElementRect(SE_CheckBoxContents, option, widget);
+            const int height = std::min(option->fontMetrics.height() + 2, option->rect.height());
+            const int width = option->fontMetrics.horizontalAdvance(QLatin1Char(' ')) + 2;
+            return QRect(contents.left() + 1, option->rect.top() + (option->rect.height() - height) / 2, width, height);
+        }
+        return r;
+    }
     if (element != SE_PushButtonFocusRect)
         return r;
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);

@@ -23,8 +23,13 @@ void HintLine::watch(QWidget* root, const QHash<QString, QString>& hints, const 
     for (const QString& name : silent)
         m_known.insert(name);
     track(root);
-    for (QWidget* child : root->findChildren<QWidget*>())
+    for (QWidget* child : root->findChildren<QWidget*>()) {
         track(child);
+        // The hint is the control's tooltip too.
+        const QString hint = hints.value(child->objectName());
+        if (!hint.isEmpty() && hint != Clear)
+            child->setToolTip(hint);
+    }
 }
 
 void HintLine::track(QWidget* widget)
@@ -59,6 +64,14 @@ bool HintLine::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseMove:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && m_line) {
+            QString text;
+            if (hintFor(widget, text))
+                m_line->setText(text);
+        }
+        break;
+    case QEvent::FocusIn:
+        // A keyboard user learns what the control with the focus does, as the pointer's user does.
         if (auto* widget = qobject_cast<QWidget*>(watched); widget && m_line) {
             QString text;
             if (hintFor(widget, text))

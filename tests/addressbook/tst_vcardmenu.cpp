@@ -107,6 +107,8 @@ private slots:
         const QByteArray noName = "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n";
         QTest::newRow("two cards, one skipped") << VCardWriter::card(person("Rossi")) + VCardWriter::card(person("Neri")) + noName
                                                 << 2 << "2 schede importate, 1 saltata" << 48;
+        QTest::newRow("all cards taken") << VCardWriter::card(person("Rossi")) + VCardWriter::card(person("Neri"))
+                                         << 2 << "2 schede importate, 0 saltate" << 64;
         QTest::newRow("not a vCard file") << QByteArray("Lista della spesa\n") << 0
                                           << "Il file scelto non contiene schede vCard !" << 16;
     }
@@ -165,6 +167,7 @@ private slots:
         QCOMPARE(out.readAll(), VCardWriter::card(person("Rossi")) + VCardWriter::card(person("Neri")));
         QCOMPARE(f.platform.dialogs.boxes.size(), 1);
         QCOMPARE(f.platform.dialogs.boxes[0].text, QString("2 schede esportate"));
+        QCOMPARE(f.platform.dialogs.boxes[0].style, MsgStyle::Information); // nothing went wrong
     }
 
     void exportRefusals()

@@ -2,7 +2,9 @@
 #include "FakePlatform.h"
 
 #include "app/frmTime1.h"
+#include "app/MainHints.h"
 #include "app/TabControl.h"
+#include "ui/HintLine.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
 
@@ -127,6 +129,99 @@ private slots:
             moveOver(name == "SSTab1" ? static_cast<QWidget*>(window.findChild<TabControl*>()->tabBar()) : w);
         }
         QCOMPARE(line->text(), expected);
+    }
+
+    // The keys of every tabbed window change the tab, round from the last to the first, and the
+    // focus goes to the new tab's first control.
+    void tabKeys_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("to");
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("Ctrl+Tab") << 0 << int(Qt::Key_Tab) << ctrl << 1;
+        QTest::newRow("Ctrl+Tab from the last") << 2 << int(Qt::Key_Tab) << ctrl << 0;
+        QTest::newRow("Ctrl+Shift+Tab") << 1 << int(Qt::Key_Backtab) << int(ctrl | Qt::ShiftModifier) << 0;
+        QTest::newRow("Ctrl+Shift+Tab from the first") << 0 << int(Qt::Key_Backtab) << int(ctrl | Qt::ShiftModifier) << 2;
+        QTest::newRow("Ctrl+PgDn") << 1 << int(Qt::Key_PageDown) << ctrl << 2;
+        QTest::newRow("Ctrl+PgUp") << 1 << int(Qt::Key_PageUp) << ctrl << 0;
+    }
+    void tabKeys()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        frmTime1 window(m_platform->context());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* tabs = window.findChild<TabControl*>("SSTab1");
+        tabs->setCurrentIndex(from);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTEST(tabs->currentIndex(), "to");
+        QVERIFY(tabs->page(tabs->currentIndex())->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // Closing the About window at start-up leaves the focus on the first tab's first control,
+    // not on "R", where the next Space would minimise the window.
+    void aboutGivesTheFocusToTheTab()
+    {
+        frmTime1 window(m_platform->context());
+        whenModal([](QWidget* about) {
+            QTest::keyClick(about->findChild<QPushButton*>("CmdChiudi"), Qt::Key_Space);
+        });
+        window.startUp();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        auto* tabs = window.findChild<TabControl*>("SSTab1");
+        QVERIFY2(tabs->page(0)->isAncestorOf(focus), qPrintable(focus->objectName()));
+        QTest::keyClick(focus, Qt::Key_Space);
+        QVERIFY(!(window.windowState() & Qt::WindowMinimized));
+
+        // From the menu, the focus goes back to the control that had it.
+        tabs->setCurrentIndex(2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* before = QApplication::focusWidget();
+        QVERIFY(tabs->page(2)->isAncestorOf(before));
+        closeAboutWhenShown();
+        window.menuBar()->actions().first()->menu()->actions().at(2)->trigger();
+        QCOMPARE(window.focusWidget(), before);
+    }
+
+    // The control that takes the keyboard focus shows its hint in the line; every hint is its
+    // control's tooltip.
+    void focusShowsTheHint()
+    {
+        frmTime1 window(m_platform->context());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* line = window.findChild<QLabel*>("lblFumetto");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier); // "Altre Utility"
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("chkWallPos"));
+        QCOMPARE(line->text(), QString("Posiziona sfondo"));
+        const QHash<QString, QString> hints = MainHints::table();
+        QStringList visited;
+        for (int n = 0; n < 4; ++n) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QString name = QApplication::focusWidget()->objectName();
+            visited << name;
+            QVERIFY2(hints.contains(name), qPrintable(name));
+            const QString hint = hints.value(name);
+            QCOMPARE(line->text(), hint == HintLine::Clear ? QString() : hint);
+        }
+        QVERIFY2(visited.contains("cmdSelezionaWall"), qPrintable(visited.join(' ')));
+
+        for (auto it = hints.begin(); it != hints.end(); ++it) {
+            auto* control = window.findChild<QWidget*>(it.key());
+            QVERIFY2(control, qPrintable(it.key()));
+            QCOMPARE(control->toolTip(), it.value() == HintLine::Clear ? QString() : it.value());
+        }
     }
 
     void aboutLiesOnTheMainWindowsCorner()

@@ -4,6 +4,7 @@
 #include "clock/TimeEntry.h"
 #include "clock/TimeSettingsFrame.h"
 #include "clock/TimeSpinner.h"
+#include "ui/ClassicStyle.h"
 #include "ui/Texts.h"
 #include "ui/Twips.h"
 
@@ -113,6 +114,36 @@ private slots:
         QCOMPARE(m_frame->entry()->activeField(), 1);
         QTest::mouseClick(arrow("vscImpostaora", "down"), Qt::LeftButton);
         QCOMPARE(field("txtImpostaora(0)")->text(), QStringLiteral("23"));
+    }
+
+    // The spinner's two arrows are drawn at one size, also on a spinner of odd height.
+    void arrowsOfOneSize()
+    {
+        const auto arrowPixels = [](QToolButton* button) {
+            const QImage image = button->grab().toImage();
+            int dark = 0;
+            const QRect inside = image.rect().adjusted(2, 2, -2, -2); // within the raised edges
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 64;
+            return dark;
+        };
+        ClassicStyle style; // the program's arrows, black on the button face
+        for (const char* name : {"vscImpostaora", "vscImpostallarme"}) {
+            auto* spinner = control<TimeSpinner>(name);
+            arrow(name, "up")->setStyle(&style);
+            arrow(name, "down")->setStyle(&style);
+            spinner->resize(spinner->width(), spinner->height() | 1);
+            QToolButton* up = arrow(name, "up");
+            QToolButton* down = arrow(name, "down");
+            QCOMPARE(up->size(), down->size());
+            const int upPixels = arrowPixels(up);
+            const int downPixels = arrowPixels(down);
+            up->setStyle(nullptr);
+            down->setStyle(nullptr);
+            QVERIFY(upPixels > 0);
+            QCOMPARE(upPixels, downPixels);
+        }
     }
 
     void arrowsWithNoActiveFieldLeaveTheFields()

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -261,6 +264,45 @@ private slots:
             QVERIFY(focus);
             QVERIFY2(focus == bar || tabs->page(tab)->isAncestorOf(focus), qPrintable(describe(focus)));
         }
+    }
+
+    // "Altre Utility" gives its first focus to the caption-less box chkWallPos: the focus shows,
+    // and the box keeps its sunken edges and its check mark whole.
+    void focusedBoxStaysReadable_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("empty box") << false;
+        QTest::newRow("checked box") << true;
+    }
+    void focusedBoxStaysReadable()
+    {
+        QFETCH(bool, checked);
+        frmTime1 window(m_platform->context());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* box = window.findChild<QCheckBox*>(QStringLiteral("chkWallPos"));
+        box->setChecked(checked);
+        QTest::keyClick(&window, Qt::Key_PageUp, Qt::ControlModifier); // to "Altre Utility", the last tab
+        QCOMPARE(QApplication::focusWidget(), box);
+        const QImage focused = box->grab().toImage();
+        QTest::keyClick(box, Qt::Key_Tab);
+        QVERIFY(!box->hasFocus());
+        const QImage unfocused = box->grab().toImage();
+
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        int changed = 0;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x) {
+                if (focused.pixel(x, y) == unfocused.pixel(x, y))
+                    continue;
+                ++changed;
+                QVERIFY2(!indicator.contains(x, y),
+                         qPrintable(QStringLiteral("pixel %1,%2 of the box changed by the focus").arg(x).arg(y)));
+            }
+        QVERIFY(changed > 0); // the focus is seen
     }
 
     // Qt's own texts speak the user's language.

@@ -1,11 +1,17 @@
 #include "platform/linux/LinuxDialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -68,21 +74,68 @@ bool LinuxDialogs::inputBox(QWidget* parent, const QString& prompt, const QStrin
     return ok;
 }
 
+QString LinuxDialogs::anyCasePattern(const QString& pattern)
+{
+    // A pattern that already holds a set of characters says what it means.
+    if (pattern.contains(QLatin1Char('[')))
+        return pattern;
+    QString out;
+    for (const QChar c : pattern) {
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (lower == upper)
+            out += c;
+        else
+            out += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+    }
+    return out;
+}
+
 QString LinuxDialogs::toQtFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts.at(i).trimmed();
-        const QString patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-        // Qt reads the patterns from the description's parentheses, so they must hold the patterns.
-        const QString suffix = QStringLiteral("(%1)").arg(patterns);
-        if (!description.endsWith(suffix))
-            description += QStringLiteral(" ") + suffix;
-        out << description;
+        QStringList patterns;
+        for (const QString& pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << anyCasePattern(pattern.trimmed());
+        patterns.removeDuplicates();
+        // Qt reads the patterns from the last parentheses; the dialogs show the description
+        // before them (the desktop's dialog up to its first parenthesis).
+        out << QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), patterns.join(QLatin1Char(' ')));
     }
     return out.join(QStringLiteral(";;"));
 }
+
+namespace {
+
+// Qt's Italian texts name a folder in the file dialog's own words; the icon provider's would
+// stay in English.
+class FileTypes : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QCoreApplication::translate("QFileDialog", "Folder");
+        return QFileIconProvider::type(info);
+    }
+};
+
+// What every file dialog shares: the descriptions without their patterns and, where Qt draws the
+// dialog itself, Italian types and columns wide enough for their headings.
+void prepare(QFileDialog& dialog, QFileIconProvider& types)
+{
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setIconProvider(&types);
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        for (int column = 0; column < header->count(); ++column)
+            header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    }
+}
+
+} // namespace
 
 OpenFileResult LinuxDialogs::openFile(QWidget* parent, const OpenFileRequest& request)
 {
@@ -90,9 +143,13 @@ OpenFileResult LinuxDialogs::openFile(QWidget* parent, const OpenFileRequest& re
     if (!request.initialName.isEmpty())
         start = QFileInfo(request.initialName).isAbsolute() ? request.initialName
                                                             : QDir(start).filePath(request.initialName);
-    const QString path = QFileDialog::getOpenFileName(parent, request.title, start, toQtFilter(request.filter));
-    if (path.isEmpty())
+    FileTypes types;
+    QFileDialog dialog(parent, request.title, start, toQtFilter(request.filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    prepare(dialog, types);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {true, {}};
+    const QString path = dialog.selectedFiles().first();
     // A file dialog moves the process into the chosen file's folder.
     if (!request.keepCurrentDirectory)
         QDir::setCurrent(QFileInfo(path).absolutePath());
@@ -136,7 +193,9 @@ QByteArray LinuxDialogs::nativePathOf(const QString& path)
 OpenFileResult LinuxDialogs::saveFile(QWidget* parent, const OpenFileRequest& request)
 {
     QString start = request.initialDir.isEmpty() ? QDir::currentPath() : request.initialDir;
+    FileTypes types;
     QFileDialog dialog(parent, request.title, start, toQtFilter(request.filter));
+    prepare(dialog, types);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QString firstPattern = request.filter.section(QLatin1Char('|'), 1, 1).section(QLatin1Char(';'), 0, 0);

@@ -11,8 +11,12 @@ public:
     OpenFileResult openFile(QWidget* parent, const OpenFileRequest& request) override;
     OpenFileResult saveFile(QWidget* parent, const OpenFileRequest& request) override;
 
-    // "Desc|*.a;*.b|Desc2|*.c" to Qt's "Desc (*.a *.b);;Desc2 (*.c)".
+    // "Desc|*.a;*.b|Desc2|*.c" to Qt's "Desc (*.[aA] *.[bB]);;Desc2 (*.[cC])": every pattern finds
+    // its names in any letter case, as on the classic desktop, also in the desktop's own dialog
+    // (GTK's patterns heed the case). The dialogs show the descriptions as they stand.
     static QString toQtFilter(const QString& filter);
+    // "*.bmp" to "*.[bB][mM][pP]".
+    static QString anyCasePattern(const QString& pattern);
 
     // The bytes of the file that a path shown as text stands for: each part of the path
     // is matched against its folder's own listing, so that a name that is not valid

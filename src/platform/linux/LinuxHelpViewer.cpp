@@ -1,11 +1,13 @@
 #include "platform/linux/LinuxHelpViewer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -92,9 +94,19 @@ void LinuxHelpViewer::showContents(const QString& helpFile, QWidget* owner)
                                  .arg(helpFile));
         return;
     }
-    if (!m_window)
+    if (!m_window) {
         m_window = createWindow(contents);
-    else if (auto* browser = m_window->findChild<QTextBrowser*>())
+        // The program's own icon, and the middle of the screen the program is on; the user may
+        // move it from there, and it stays where it was put.
+        const QWidget* main = owner ? owner->window() : nullptr;
+        m_window->setWindowIcon(main ? main->windowIcon() : QApplication::windowIcon());
+        QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            m_window->move(area.x() + (area.width() - m_window->width()) / 2,
+                           area.y() + (area.height() - m_window->height()) / 2);
+        }
+    } else if (auto* browser = m_window->findChild<QTextBrowser*>())
         browser->setSource(QUrl::fromLocalFile(contents));
     m_window->show();
     m_window->raise();

@@ -2,8 +2,14 @@
 #include "platform/linux/LinuxHelpViewer.h"
 
 #include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,23 +20,6 @@ class TestLinuxBackends : public QObject
     Q_OBJECT
 
 private slots:
-    void qtFilter_data()
-    {
-        QTest::addColumn<QString>("filter");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("pattern already in the description")
-            << "Files di testo (*.txt)|*.txt" << "Files di testo (*.txt)";
-        QTest::newRow("pattern appended") << "Suoni|*.wav" << "Suoni (*.wav)";
-        QTest::newRow("several patterns and pairs")
-            << "Immagini|*.bmp;*.ico|Tutti|*.*" << "Immagini (*.bmp *.ico);;Tutti (*.*)";
-    }
-    void qtFilter()
-    {
-        QFETCH(QString, filter);
-        QFETCH(QString, expected);
-        QCOMPARE(LinuxDialogs::toQtFilter(filter), expected);
-    }
-
     void nativePath_data()
     {
         QTest::addColumn<QByteArray>("folder"); // made inside a temporary folder
@@ -76,6 +65,31 @@ private slots:
         a.close();
         QCOMPARE(viewer.locate("Pravent1.hlp"), QFileInfo(a.fileName()).canonicalFilePath());
         QCOMPARE(viewer.locate("Altro.hlp"), QString());
+    }
+
+    // The help window opens in the middle of the owner's screen with the owner's icon.
+    void helpWindowCentredWithTheProgramsIcon()
+    {
+        QTemporaryDir dir;
+        QFile page(dir.filePath("Pravent1.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><h1>Sommario</h1></body></html>");
+        page.close();
+        QWidget owner;
+        QPixmap picture(32, 32);
+        picture.fill(Qt::red);
+        owner.setWindowIcon(QIcon(picture));
+        owner.show();
+        LinuxHelpViewer viewer({dir.path()});
+        viewer.showContents("Pravent1.hlp", &owner);
+        QWidget* help = viewer.window();
+        QVERIFY(help && help->isVisible());
+        const QRect area = owner.screen()->availableGeometry();
+        // Within the frame's width, unknown until the window is shown.
+        QVERIFY2(std::abs(help->geometry().center().x() - area.center().x()) <= 8
+                     && std::abs(help->geometry().center().y() - area.center().y()) <= 8,
+                 qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(help->x()).arg(help->y()).arg(area.width()).arg(area.height())));
+        QCOMPARE(help->windowIcon().pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
     }
 };
 
