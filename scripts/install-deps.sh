@@ -15,6 +15,7 @@ packages=(
     acl attr ccrypt
     libsqlite3-dev sqlite3 qt6-serialport-dev
     libwmf-dev fonts-urw-base35
+    openbox x11-utils x11-xserver-utils
 )
 
 missing=()
