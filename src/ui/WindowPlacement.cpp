@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMargins>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -32,6 +33,14 @@ public:
     {
         setObjectName(QStringLiteral("framePlacement"));
         window->installEventFilter(this);
+        // The frame comes from the window manager some time after the window is shown, not
+        // always with a move or resize of the window itself: look for it a while after each show.
+        m_watch.setInterval(40);
+        connect(&m_watch, &QTimer::timeout, this, [this] {
+            frameChanged(false);
+            if (++m_ticks >= 75 || (!m_margins.isNull() && m_window->frameGeometry().topLeft() == m_placed))
+                m_watch.stop();
+        });
     }
 
     static FrameKeeper* of(QWidget* window)
@@ -55,6 +64,8 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Show:
+            m_ticks = 0;
+            m_watch.start();
             // Shown again by the program: where it was when hidden (the window system may map it
             // anywhere, or by its inner corner).
             if (!event->spontaneous() && m_hidden) {
@@ -73,24 +84,30 @@ protected:
             }
             break;
         case QEvent::Move:
-        case QEvent::Resize: {
-            const QMargins margins = frameMargins(m_window);
-            if (margins != m_margins) {
-                m_margins = margins;
-                if (!m_userMoved)
-                    place();
-            } else if (event->type() == QEvent::Move && !margins.isNull() && m_window->isVisible()
-                       && m_window->frameGeometry().topLeft() != m_placed) {
-                m_userMoved = true;
-            }
+        case QEvent::Resize:
+            frameChanged(event->type() == QEvent::Move);
             break;
-        }
         default: break;
         }
         return false;
     }
 
 private:
+    // Places the window again when its frame appeared or changed; a move with the same frame
+    // that leaves it elsewhere is the user's.
+    void frameChanged(bool moved)
+    {
+        const QMargins margins = frameMargins(m_window);
+        if (margins != m_margins) {
+            m_margins = margins;
+            if (!m_userMoved)
+                place();
+        } else if (moved && !margins.isNull() && m_window->isVisible()
+                   && m_window->frameGeometry().topLeft() != m_placed) {
+            m_userMoved = true;
+        }
+    }
+
     void place()
     {
         if (m_where)
@@ -113,6 +130,8 @@ private:
     QPoint m_left;
     bool m_userMoved = false;
     bool m_hidden = false;
+    QTimer m_watch;
+    int m_ticks = 0;
 };
 
 } // namespace
