@@ -18,6 +18,7 @@ packages=(
     librsvg2-bin man-db lintian appstream desktop-file-utils xdotool strace
     # Debian's Qt recommends its GTK platform theme: the desktop's file dialog is tested with it.
     qt6-gtk-platformtheme libgtk-3-dev
+    openbox x11-utils x11-xserver-utils
 )
 
 missing=()

@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -164,8 +165,9 @@ void frmTime1::showAbout()
 
 void frmTime1::CentraAbout(QWidget* window) const
 {
-    window->move(x(), window->y());
-    window->move(x(), y());
+    // The main window's outer corner, read when the window's own frame is known too.
+    QPointer<const frmTime1> main(this);
+    WindowPlacement::keepPlaced(window, [main, window] { return main ? main->pos() : window->pos(); });
 }
 
 void frmTime1::Timer1_Timer(const QDateTime& now)

@@ -5,18 +5,19 @@
 #include "clock/TimeSpinner.h"
 #include "platform/Beeper.h"
 #include "ui/Controls.h"
+#include "ui/Pictures.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemClock.h"
 #include "ui/Twips.h"
 
 #include <QFile>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QTime>
 
 namespace {
@@ -83,6 +84,24 @@ private:
     int m_fieldTop = 0;
     int m_fieldHeight = 0;
 };
+
+// Two digits and the caret after them fit a field 156 twips wide: the face is made just small
+// enough for them by its own measures. The line edit keeps 2 pixels each side (given back here,
+// the field is too small for them) and scrolls a text it finds too wide to show the caret: with
+// the face a size too large, that cut the first digit of each field on scaled screens.
+void fitTwoDigits(QLineEdit* edit)
+{
+    QFont font = edit->font();
+    const double dpi = edit->logicalDpiY() > 0 ? edit->logicalDpiY() : 96.0;
+    double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / dpi;
+    font.setPointSizeF(points);
+    while (points > 4 && QFontMetricsF(font).horizontalAdvance(QStringLiteral("00")) + 1 > edit->width()) {
+        points -= 0.05;
+        font.setPointSizeF(points);
+    }
+    edit->setFont(font);
+    edit->setTextMargins(-2, 0, -2, 0);
+}
 
 RowBackdrop* backdrop(QWidget* panel, const QString& name, const QString& blanks, int top, const QFont& font)
 {
@@ -151,17 +170,9 @@ TimeSettingsFrame::TimeSettingsFrame(const Platform& platform, QWidget* parent)
 
     auto* icon = new QLabel(this);
     Controls::place(icon, QStringLiteral("imgOrologio"), 1956, 540, 384, 384);
-    if (QFile::exists(IconPicture)) {
-        QSvgRenderer renderer(IconPicture);
-        // The 32 x 32 icon's box is 384 twips: 32 pixels at 12 twips a pixel; at other scales the
-        // picture is drawn to fill the box rather than clipped.
-        QPixmap pixmap(icon->size());
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon->setPixmap(pixmap);
-    }
+    // The 32 x 32 icon's box is 384 twips: 32 pixels at 12 twips a pixel; at other scales the
+    // picture is drawn to fill the box rather than clipped.
+    icon->setPixmap(Pictures::render(IconPicture, icon->size()));
 
     connect(m_entry, &TimeEntry::textChanged, this, [this](int field, const QString& text) {
         // Rewriting a field puts the caret at the end of its text.
@@ -181,8 +192,7 @@ void TimeSettingsFrame::buildRow(QWidget* panel, int firstField, const QString& 
         QLineEdit* edit = Controls::textBox(panel, QStringLiteral("txt%1(%2)").arg(name).arg(i), 384 + 216 * i,
                                             top + 48, 156, 156);
         edit->setFrame(false);
-        // The line edit keeps 2 pixels each side for its caret; two digits need the whole 156 twips.
-        edit->setTextMargins(-2, 0, -2, 0);
+        fitTwoDigits(edit);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         edit->setMaxLength(2);
         edit->setText(m_entry->text(field));

@@ -13,6 +13,7 @@
 #include "ui/PictureBox.h"
 #include "ui/Texts.h"
 #include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -88,7 +89,9 @@ void frmMshow::Form_Load()
     // The real size comes when a picture is shown.
     const auto left = Whole::div(screen.widthTwips(), 5);
     const auto top = Whole::div(screen.heightTwips(), 5);
-    move(Twips::toPixels(double(left)), Twips::toPixels(double(top)));
+    // By its outer corner, and back there each time it is shown again.
+    const QPoint corner(Twips::toPixels(double(left)), Twips::toPixels(double(top)));
+    WindowPlacement::keepPlaced(this, [corner] { return corner; });
     resize(qMax(1, Twips::toPixels(1)), qMax(1, Twips::toPixels(1)));
 }
 

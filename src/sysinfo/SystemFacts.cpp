@@ -51,9 +51,11 @@ QString RisoluzioneSchermo(const ScreenMetrics& screen)
     // A screen denser than 2880 dpi would round its twips per pixel to 0; count it as 1.
     const double perPixelX = double(std::max<std::int64_t>(1, Whole::round(screen.twipsPerPixelX())));
     const double perPixelY = double(std::max<std::int64_t>(1, Whole::round(screen.twipsPerPixelY())));
+    // On a scaled screen the twips count scaled pixels; the resolution is the screen's own.
+    const double ratio = screen.devicePixelRatio() > 0 ? screen.devicePixelRatio() : 1.0;
     return QStringLiteral("%1 x %2")
-        .arg(Whole::round(screen.widthTwips() / perPixelX))
-        .arg(Whole::round(screen.heightTwips() / perPixelY));
+        .arg(Whole::round(screen.widthTwips() / perPixelX * ratio))
+        .arg(Whole::round(screen.heightTwips() / perPixelY * ratio));
 }
 
 double NumeroColori(const ScreenMetrics& screen)

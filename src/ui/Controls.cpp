@@ -31,12 +31,15 @@ QFont make(const QStringList& families, double points, bool bold, bool italic)
 // The stand-in faces are taller than the small bitmap face at the same point size, so a label
 // box drawn for that face would cut their descenders ("Cognome", "Cod. post."). The stand-in is
 // given the largest pixel size whose line (descenders included) fits the bitmap face's cell:
-// its size in pixels plus one for the leading. Fully hinted, so that the strokes sit on whole
-// pixels and small digits stay black instead of a grey blur.
+// its size in pixels plus one for the leading. Hinted vertically, so that the strokes across sit
+// on whole pixels and small digits stay black instead of a grey blur; not across, where each
+// letter's width would be rounded to whole device pixels while the layout places it at a
+// fraction of one: on a screen scaled to 125 % or 150 % the rounding piled up into gaps that
+// split words ("Sfond i"), and at 100 % it left some blanks no wider than the gaps in a word.
 QFont small(double points, bool bold)
 {
     QFont font = make({"DejaVu Sans Condensed", "Liberation Sans Narrow", "DejaVu Sans"}, points, bold, false);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !QGuiApplication::primaryScreen())
         return font;
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();

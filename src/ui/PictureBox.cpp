@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
 #include <cstdlib>
 
 int PictureBox::buttonCode(Qt::MouseButton button)
@@ -308,27 +309,50 @@ void PictureBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int b = borderWidth();
-    const QRect all = rect();
+    if (b == 0) {
+        painter.drawImage(0, 0, surface());
+        return;
+    }
+    // The border is drawn in whole device pixels: on a screen scaled to 125 % or 150 % a line one
+    // pixel wide would fall across two device pixels and break up. Its lines together take the
+    // device pixels the border's width covers; the picture never draws over them.
+    const double ratio = devicePixelRatioF();
+    const int band = qMax(b, int(b * ratio + 1e-9));
+    const QPalette& pal = palette();
+    painter.save();
+    painter.scale(1 / ratio, 1 / ratio);
+    // The control's edges may fall inside a device pixel: those pixels take the face colour and
+    // the border starts on the first whole one.
+    const QPointF origin = painter.deviceTransform().map(QPointF(0, 0));
+    const QSizeF size = QSizeF(this->size()) * ratio;
+    const double left = std::ceil(origin.x() - 1e-6) - origin.x();
+    const double top = std::ceil(origin.y() - 1e-6) - origin.y();
+    const QRectF all(left, top, std::floor(origin.x() + size.width() + 1e-6) - origin.x() - left,
+                     std::floor(origin.y() + size.height() + 1e-6) - origin.y() - top);
+    if (all.size() != size)
+        painter.fillRect(QRectF(QPointF(0, 0), size), pal.color(QPalette::Window));
+    auto ring = [&](double inset, double thickness, const QColor& topLeft, const QColor& bottomRight) {
+        const QRectF r = all.adjusted(inset, inset, -inset, -inset);
+        painter.fillRect(QRectF(r.left(), r.top(), r.width() - thickness, thickness), topLeft);
+        painter.fillRect(QRectF(r.left(), r.top(), thickness, r.height() - thickness), topLeft);
+        painter.fillRect(QRectF(r.left(), r.bottom() - thickness, r.width(), thickness), bottomRight);
+        painter.fillRect(QRectF(r.right() - thickness, r.top(), thickness, r.height()), bottomRight);
+    };
     if (b == 2) {
         // Sunken 3D border: shadow and dark outside at the top left, light inside at the bottom right.
-        const QPalette& pal = palette();
-        painter.setPen(pal.color(QPalette::Dark));
-        painter.drawLine(all.left(), all.top(), all.right() - 1, all.top());
-        painter.drawLine(all.left(), all.top(), all.left(), all.bottom() - 1);
-        painter.setPen(pal.color(QPalette::Light));
-        painter.drawLine(all.left(), all.bottom(), all.right(), all.bottom());
-        painter.drawLine(all.right(), all.top(), all.right(), all.bottom());
-        painter.setPen(pal.color(QPalette::Shadow));
-        painter.drawLine(all.left() + 1, all.top() + 1, all.right() - 2, all.top() + 1);
-        painter.drawLine(all.left() + 1, all.top() + 1, all.left() + 1, all.bottom() - 2);
-        painter.setPen(pal.color(QPalette::Midlight));
-        painter.drawLine(all.left() + 1, all.bottom() - 1, all.right() - 1, all.bottom() - 1);
-        painter.drawLine(all.right() - 1, all.top() + 1, all.right() - 1, all.bottom() - 1);
-    } else if (b == 1) {
-        painter.setPen(Qt::black);
-        painter.drawRect(all.adjusted(0, 0, -1, -1));
+        const int outer = (band + 1) / 2;
+        ring(0, outer, pal.color(QPalette::Dark), pal.color(QPalette::Light));
+        ring(outer, band - outer, pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
+    } else {
+        ring(0, band, Qt::black, Qt::black);
     }
+    const QRectF inside = all.adjusted(band, band, -band, -band);
+    painter.fillRect(inside, m_backColor);
+    // The picture and the drawing, at their place in layout pixels, never over the border.
+    painter.setClipRect(inside);
+    painter.scale(ratio, ratio);
     painter.drawImage(b, b, surface());
+    painter.restore();
 }
 
 void PictureBox::report(QMouseEvent* event, void (PictureBox::*signal)(int, int, double, double), int button)

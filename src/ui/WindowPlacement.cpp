@@ -3,11 +3,138 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/WholeNumbers.h"
 
+#include <QEvent>
+#include <QMargins>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
 
 namespace WindowPlacement {
+
+namespace {
+
+QMargins frameMargins(const QWidget* window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// Watches one top-level window for its frame and puts the frame where it belongs.
+class FrameKeeper : public QObject
+{
+public:
+    explicit FrameKeeper(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+        setObjectName(QStringLiteral("framePlacement"));
+        window->installEventFilter(this);
+        // The frame comes from the window manager some time after the window is shown, not
+        // always with a move or resize of the window itself: look for it a while after each show.
+        m_watch.setInterval(40);
+        connect(&m_watch, &QTimer::timeout, this, [this] {
+            frameChanged(false);
+            if (++m_ticks >= 75 || (!m_margins.isNull() && m_window->frameGeometry().topLeft() == m_placed))
+                m_watch.stop();
+        });
+    }
+
+    static FrameKeeper* of(QWidget* window)
+    {
+        auto* keeper = window->findChild<FrameKeeper*>(QStringLiteral("framePlacement"), Qt::FindDirectChildrenOnly);
+        return keeper ? keeper : new FrameKeeper(window);
+    }
+
+    void keep(std::function<QPoint()> where)
+    {
+        m_where = std::move(where);
+        m_userMoved = false;
+        m_hidden = false;
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            m_ticks = 0;
+            m_watch.start();
+            // Shown again by the program: where it was when hidden (the window system may map it
+            // anywhere, or by its inner corner).
+            if (!event->spontaneous() && m_hidden) {
+                m_hidden = false;
+                if (!m_userMoved)
+                    move(m_placed);
+                else
+                    move(m_left);
+                m_userMoved = false;
+            }
+            break;
+        case QEvent::Hide:
+            if (!event->spontaneous()) {
+                m_hidden = true;
+                m_left = m_window->frameGeometry().topLeft();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            frameChanged(event->type() == QEvent::Move);
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    // Places the window again when its frame appeared or changed; a move with the same frame
+    // that leaves it elsewhere is the user's.
+    void frameChanged(bool moved)
+    {
+        const QMargins margins = frameMargins(m_window);
+        if (margins != m_margins) {
+            m_margins = margins;
+            if (!m_userMoved)
+                place();
+        } else if (moved && !margins.isNull() && m_window->isVisible()
+                   && m_window->frameGeometry().topLeft() != m_placed) {
+            m_userMoved = true;
+        }
+    }
+
+    void place()
+    {
+        if (m_where)
+            move(m_where());
+    }
+
+    void move(QPoint at)
+    {
+        m_placed = at;
+        m_margins = frameMargins(m_window);
+        // Left first, then top, as a window is placed by hand.
+        m_window->move(at.x(), m_window->y());
+        m_window->move(at);
+    }
+
+    QWidget* m_window;
+    std::function<QPoint()> m_where;
+    QMargins m_margins;
+    QPoint m_placed;
+    QPoint m_left;
+    bool m_userMoved = false;
+    bool m_hidden = false;
+    QTimer m_watch;
+    int m_ticks = 0;
+};
+
+} // namespace
 
 QPoint centredTwips(double screenWidth, double screenHeight, double windowWidth, double windowHeight)
 {
@@ -17,15 +144,21 @@ QPoint centredTwips(double screenWidth, double screenHeight, double windowWidth,
 
 void centre(QWidget* window, const ScreenMetrics& screen)
 {
-    const double tppX = screen.twipsPerPixelX();
-    const double tppY = screen.twipsPerPixelY();
-    const QSize size = window->frameGeometry().size();
-    const QPoint twips = centredTwips(screen.widthTwips(), screen.heightTwips(), size.width() * tppX,
-                                      size.height() * tppY);
-    const int left = static_cast<int>(std::lround(twips.x() / tppX));
-    const int top = static_cast<int>(std::lround(twips.y() / tppY));
-    window->move(left, window->y());
-    window->move(left, top);
+    const ScreenMetrics* metrics = &screen;
+    QPointer<QWidget> guard(window);
+    keepPlaced(window, [metrics, guard]() -> QPoint {
+        const double tppX = metrics->twipsPerPixelX();
+        const double tppY = metrics->twipsPerPixelY();
+        const QSize size = guard->frameGeometry().size();
+        const QPoint twips = centredTwips(metrics->widthTwips(), metrics->heightTwips(), size.width() * tppX,
+                                          size.height() * tppY);
+        return {static_cast<int>(std::lround(twips.x() / tppX)), static_cast<int>(std::lround(twips.y() / tppY))};
+    });
+}
+
+void keepPlaced(QWidget* window, std::function<QPoint()> where)
+{
+    FrameKeeper::of(window)->keep(std::move(where));
 }
 
 } // namespace WindowPlacement

@@ -2,6 +2,8 @@
 
 #include <QPoint>
 
+#include <functional>
+
 class QWidget;
 class ScreenMetrics;
 
@@ -12,7 +14,16 @@ namespace WindowPlacement {
 // negative position.
 QPoint centredTwips(double screenWidth, double screenHeight, double windowWidth, double windowHeight);
 
-// Moves a top-level window to the centre of the screen, left before top.
+// Moves a top-level window to the centre of the screen, left before top, by its outer size
+// (the window manager's frame included), and keeps it there as the frame becomes known.
 void centre(QWidget* window, const ScreenMetrics& screen);
+
+// Puts the outer top-left corner of a top-level window (its frame's, where the window manager
+// gives it one) at the point `where` returns, now and again whenever the frame appears or
+// changes its size: on X11 the frame's extents are known only once the window is mapped, so a
+// window placed before that would sit off by its title bar. The window also comes back to the
+// same place when it is shown again after being hidden. Once the user moves the window, it
+// is left where the user put it.
+void keepPlaced(QWidget* window, std::function<QPoint()> where);
 
 } // namespace WindowPlacement

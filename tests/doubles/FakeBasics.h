@@ -41,12 +41,13 @@ public:
 class FakeScreen : public ScreenMetrics
 {
 public:
-    double width = 12000, height = 9000, tppX = 15, tppY = 15;
+    double width = 12000, height = 9000, tppX = 15, tppY = 15, ratio = 1;
     int bits = 16, planeCount = 1;
     double widthTwips() const override { return width; }
     double heightTwips() const override { return height; }
     double twipsPerPixelX() const override { return tppX; }
     double twipsPerPixelY() const override { return tppY; }
+    double devicePixelRatio() const override { return ratio; }
     int bitsPerPixel() const override { return bits; }
     int planes() const override { return planeCount; }
 };

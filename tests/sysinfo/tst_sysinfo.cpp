@@ -86,12 +86,20 @@ class TestSysInfo : public QObject
         QTest::addColumn<double>("height");
         QTest::addColumn<double>("perPixelX");
         QTest::addColumn<double>("perPixelY");
+        QTest::addColumn<double>("ratio");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("800 x 600") << 12000.0 << 9000.0 << 15.0 << 15.0 << "800 x 600";
-        QTest::newRow("120 dpi") << 23040.0 << 12960.0 << 12.0 << 12.0 << "1920 x 1080";
-        QTest::newRow("twips per pixel made whole first") << 12000.0 << 9000.0 << 14.6 << 15.4 << "800 x 600";
-        QTest::newRow("halves to even") << 12007.5 << 9022.5 << 15.0 << 15.0 << "800 x 602";
-        QTest::newRow("different axes") << 15360.0 << 9600.0 << 15.0 << 10.0 << "1024 x 960";
+        QTest::newRow("800 x 600") << 12000.0 << 9000.0 << 15.0 << 15.0 << 1.0 << "800 x 600";
+        QTest::newRow("120 dpi") << 23040.0 << 12960.0 << 12.0 << 12.0 << 1.0 << "1920 x 1080";
+        QTest::newRow("twips per pixel made whole first") << 12000.0 << 9000.0 << 14.6 << 15.4 << 1.0 << "800 x 600";
+        QTest::newRow("halves to even") << 12007.5 << 9022.5 << 15.0 << 15.0 << 1.0 << "800 x 602";
+        QTest::newRow("different axes") << 15360.0 << 9600.0 << 15.0 << 10.0 << 1.0 << "1024 x 960";
+        // A 2048 x 1536 screen scaled: the layout's pixels are fewer (and rounded by the window
+        // system), the screen's own are still 2048 x 1536.
+        QTest::newRow("200 %") << 1024 * 15.0 << 768 * 15.0 << 15.0 << 15.0 << 2.0 << "2048 x 1536";
+        QTest::newRow("175 %") << 1170 * 15.0 << 878 * 15.0 << 15.0 << 15.0 << 1.75 << "2048 x 1536";
+        QTest::newRow("150 %") << 1365 * 15.0 << 1024 * 15.0 << 15.0 << 15.0 << 1.5 << "2048 x 1536";
+        QTest::newRow("125 %") << 1638 * 15.0 << 1229 * 15.0 << 15.0 << 15.0 << 1.25 << "2048 x 1536";
+        QTest::newRow("800 x 600 at 150 %") << 533 * 15.0 << 400 * 15.0 << 15.0 << 15.0 << 1.5 << "800 x 600";
     }
     void resolution()
     {
@@ -99,12 +107,14 @@ class TestSysInfo : public QObject
         QFETCH(double, height);
         QFETCH(double, perPixelX);
         QFETCH(double, perPixelY);
+        QFETCH(double, ratio);
         QFETCH(QString, expected);
         FakeScreen screen;
         screen.width = width;
         screen.height = height;
         screen.tppX = perPixelX;
         screen.tppY = perPixelY;
+        screen.ratio = ratio;
         QCOMPARE(SysInfo::RisoluzioneSchermo(screen), expected);
     }
 

@@ -34,6 +34,11 @@ double LinuxScreenMetrics::twipsPerPixelY() const
     return screen() ? perPixel(screen()->logicalDotsPerInchY()) : 15.0;
 }
 
+double LinuxScreenMetrics::devicePixelRatio() const
+{
+    return screen() ? screen()->devicePixelRatio() : 1.0;
+}
+
 int LinuxScreenMetrics::bitsPerPixel() const
 {
     return screen() ? screen()->depth() : 0;

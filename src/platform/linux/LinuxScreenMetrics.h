@@ -10,6 +10,7 @@ public:
     double heightTwips() const override;
     double twipsPerPixelX() const override;
     double twipsPerPixelY() const override;
+    double devicePixelRatio() const override;
     int bitsPerPixel() const override;
     int planes() const override;
 };

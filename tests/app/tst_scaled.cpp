@@ -1,0 +1,449 @@
+// Every window as a scaled screen shows it (CTest runs this suite at 100, 125, 150, 175 and
+// 200 %): read back from the window's own pixels, no letter or digit is cut, no word falls
+// apart, every 3D border is whole, the pictures are drawn at the screen's pixels, and the
+// resolution is the screen's own.
+#include "Controls.h"
+#include "FakePlatform.h"
+#include "Ink.h"
+
+#include "app/TabControl.h"
+#include "app/frmAbout.h"
+#include "app/frmTime1.h"
+#include "calendar/frmPopcal.h"
+#include "cipher/frmPassword.h"
+#include "platform/linux/LinuxScreenMetrics.h"
+#include "sysinfo/SystemFacts.h"
+#include "sysinfo/SystemInfoWindow.h"
+#include "ui/ClassicStyle.h"
+#include "ui/PictureBox.h"
+#include "ui/Twips.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A text as a control draws it: where (in the window's pixels), in which font and how aligned.
+struct Caption
+{
+    QString who;
+    QString text;
+    QFont font;
+    QRect area;
+    int flags = 0;
+    bool oneLine = true;
+};
+
+QString describe(const QWidget* w)
+{
+    QString path = w->objectName();
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            path.prepend(p->objectName() + u'/');
+    return path;
+}
+
+QRect inWindow(const QWidget* w, const QRect& local)
+{
+    return QRect(w->mapTo(w->window(), local.topLeft()), local.size());
+}
+
+bool shown(const QWidget* w)
+{
+    return w->isVisibleTo(w->window()) && w->isEnabled() && w->width() > 0 && w->height() > 0;
+}
+
+// Where a label draws its text: its contents less the margin and indent.
+QRect labelArea(const QLabel* label)
+{
+    QRect r = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = QFontMetrics(label->font()).horizontalAdvance(u'x') / 2;
+    if (indent > 0) {
+        const Qt::Alignment align = label->alignment();
+        if (align & Qt::AlignLeft)
+            r.setLeft(r.left() + indent);
+        if (align & Qt::AlignRight)
+            r.setRight(r.right() - indent);
+    }
+    return r;
+}
+
+QList<Caption> captionsOf(QWidget* window)
+{
+    QList<Caption> all;
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (!shown(l) || l->text().trimmed().isEmpty() || Qt::mightBeRichText(l->text()))
+            continue;
+        const bool wrap = l->wordWrap();
+        all << Caption{describe(l), l->text(), l->font(), inWindow(l, labelArea(l)),
+                       int(l->alignment()) | (wrap ? Qt::TextWordWrap : 0), !wrap && !l->text().contains(u'\n')};
+    }
+    for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+        if (!shown(e) || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal)
+            continue;
+        all << Caption{describe(e), e->text(), e->font(), inWindow(e, e->rect()), int(e->alignment()), true};
+    }
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+        if (!shown(box) || box->title().trimmed().isEmpty())
+            continue;
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.lineWidth = 1;
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        // Only the letters: the frame's line runs up to the label's edges, blanks included.
+        const QFontMetrics metrics(box->font());
+        const QString text = box->title();
+        const QString trimmed = text.trimmed();
+        const int start = title.center().x() - metrics.horizontalAdvance(text) / 2
+                          + metrics.horizontalAdvance(text.left(text.indexOf(trimmed)));
+        title = QRect(start - 1, title.top(), metrics.horizontalAdvance(trimmed) + 3, title.height());
+        all << Caption{describe(box), box->title(), box->font(), inWindow(box, title),
+                       Qt::AlignCenter | Qt::TextShowMnemonic, true};
+    }
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!shown(b) || b->text().trimmed().isEmpty())
+            continue;
+        QRect area = b->rect();
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+            QStyleOptionButton option;
+            option.initFrom(b);
+            option.text = b->text();
+            area = b->style()->subElementRect(qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxContents
+                                                                          : QStyle::SE_RadioButtonContents,
+                                              &option, b);
+        } else {
+            const int edge = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+            area.adjust(edge, edge, -edge, -edge);
+        }
+        all << Caption{describe(b), b->text(), b->font(), inWindow(b, area), Qt::AlignCenter | Qt::TextShowMnemonic,
+                       true};
+    }
+    for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+        if (!shown(bar))
+            continue;
+        for (int i = 0; i < bar->count(); ++i) {
+            // Only the text: the tab's edges run close to it.
+            const QRect tab = bar->tabRect(i).adjusted(2, 3, -2, -2);
+            const int advance = QFontMetrics(bar->font()).horizontalAdvance(bar->tabText(i).trimmed());
+            const QRect text(tab.center().x() - advance / 2 - 3, tab.top(), advance + 7, tab.height());
+            all << Caption{describe(bar) + u'/' + bar->tabText(i), bar->tabText(i), bar->font(), inWindow(bar, text),
+                           Qt::AlignCenter | Qt::TextShowMnemonic, true};
+        }
+    }
+    return all;
+}
+
+QRect devicePixels(const QRect& r, double ratio)
+{
+    // Only the pixels wholly inside the logical rectangle.
+    const int left = int(std::ceil(r.left() * ratio - 1e-9));
+    const int top = int(std::ceil(r.top() * ratio - 1e-9));
+    const int right = int(std::floor((r.left() + r.width()) * ratio + 1e-9));
+    const int bottom = int(std::floor((r.top() + r.height()) * ratio + 1e-9));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// The caption drawn alone, with nothing to clip it, on the background it has in the window,
+// at the same fraction of a device pixel.
+Ink::Measure reference(const Caption& c, double ratio, QRgb back, QRgb ink, bool ownWidths = false)
+{
+    QFont font = c.font;
+    // The letters at the widths the face gives them, none rounded to the screen's pixels.
+    if (ownWidths)
+        font.setHintingPreference(QFont::PreferNoHinting);
+    const int pad = 8; // whole device pixels at every scale tried: 8 x 1.25 = 10
+    const QSize logical = c.area.size() + QSize(2 * pad + 4, 2 * pad + 4);
+    QImage image((QSizeF(logical) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(back);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgb(ink));
+        const QPointF at(pad + c.area.x() % 4, pad + c.area.y() % 4);
+        painter.drawText(QRectF(at, QSizeF(c.area.size())), c.flags | Qt::TextDontClip, c.text);
+    }
+    return Ink::measure(image, image.rect(), back);
+}
+
+QRgb darkest(const QImage& image, const QRect& area, QRgb back)
+{
+    QRgb ink = back;
+    int far = -1;
+    const QRect r = area & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (Ink::distance(image.pixel(x, y), back) > far) {
+                far = Ink::distance(image.pixel(x, y), back);
+                ink = image.pixel(x, y);
+            }
+    return ink;
+}
+
+// Where the blanks of a one-line caption are, in device pixels from the start of its first
+// letter's ink, by the text's own measures.
+QList<double> blankMiddles(const Caption& c, double ratio)
+{
+    QString text = c.text;
+    text.remove(u'&');
+    // Words of letters and digits only: dots and marks leave gaps of their own.
+    for (const QChar ch : text)
+        if (!ch.isLetterOrNumber() && !QStringLiteral(" -/:").contains(ch))
+            return {-1};
+    const QFontMetricsF metrics(c.font);
+    const int first = int(text.indexOf(QRegularExpression(QStringLiteral("\\S"))));
+    if (first < 0)
+        return {};
+    const double origin = metrics.horizontalAdvance(text.left(first)) + metrics.leftBearing(text.at(first));
+    QList<double> middles;
+    for (int i = first; i < text.size(); ++i) {
+        if (text.at(i) != u' ')
+            continue;
+        int end = i;
+        while (end < text.size() && text.at(end) == u' ')
+            ++end;
+        if (end == text.size())
+            break;
+        // Only a blank between two letters or digits is sure to show as a gap of its own (after a
+        // full stop or before a bracket the text's own shapes leave gaps): such texts are not read.
+        if (!text.at(i - 1).isLetterOrNumber() || !text.at(end).isLetterOrNumber())
+            return {-1};
+        const double left = metrics.horizontalAdvance(text.left(i));
+        const double right = metrics.horizontalAdvance(text.left(end));
+        middles << ((left + right) / 2 - origin) * ratio;
+        i = end;
+    }
+    return middles;
+}
+
+// Why the caption, as drawn in `image`, is not whole or reads as other words; empty when it is right.
+QString fault(const QImage& image, double ratio, const Caption& c)
+{
+    const QRect area = devicePixels(c.area, ratio);
+    const QRgb back = Ink::background(image, area);
+    Ink::Measure drawn = Ink::measure(image, area, back);
+    const Ink::Measure alone = reference(c, ratio, back, darkest(image, area, back));
+    // Gaps are read on the text's own rows only (a neighbour's edge may run through the box).
+    if (!alone.box.isEmpty()) {
+        const int padTop = int(std::lround((8 + c.area.y() % 4) * ratio));
+        const int top = area.top() + qMax(0, alone.box.top() - padTop - 1);
+        const QRect rows(area.left(), top, area.width(), alone.box.height() + 2);
+        drawn.columns = Ink::measure(image, rows & area, back).columns;
+    }
+    const QString who = QStringLiteral("%1 \"%2\"").arg(c.who, c.text);
+    if (alone.box.isEmpty())
+        return {};
+    if (drawn.box.width() < alone.box.width() - 1 || drawn.box.height() < alone.box.height() - 1
+        || drawn.weight < alone.weight * 0.9)
+        return QStringLiteral("%1 is cut: ink %2 x %3 px (%4) where the text alone has %5 x %6 px (%7)")
+            .arg(who)
+            .arg(drawn.box.width())
+            .arg(drawn.box.height())
+            .arg(drawn.weight)
+            .arg(alone.box.width())
+            .arg(alone.box.height())
+            .arg(alone.weight);
+    if (!c.oneLine)
+        return {};
+    const QList<double> blanks = blankMiddles(c, ratio);
+    if (blanks.contains(-1))
+        return {};
+    // A word falls apart where a gap inside it is as wide as a gap between words, and wider than
+    // the same gap is with the letters at their own widths. The widest gaps are the blanks.
+    auto byWidth = [](QList<Ink::Gap> gaps) {
+        std::stable_sort(gaps.begin(), gaps.end(), [](const Ink::Gap& a, const Ink::Gap& b) { return a.width > b.width; });
+        return gaps;
+    };
+    const int k = int(blanks.size());
+    const QList<Ink::Gap> drawnGaps = byWidth(Ink::gaps(drawn.columns));
+    const Ink::Measure own = reference(c, ratio, back, darkest(image, area, back), true);
+    const QList<Ink::Gap> ownGaps = byWidth(Ink::gaps(own.columns));
+    if (drawnGaps.size() < k)
+        return QStringLiteral("%1 runs words together: %2 gaps for %3 blanks").arg(who).arg(drawnGaps.size()).arg(k);
+    if (k == 0 || drawnGaps.size() == k)
+        return {};
+    const int narrowestBlank = drawnGaps.at(k - 1).width;
+    const int widestInWord = drawnGaps.at(k).width;
+    const int widestInWordOwn = ownGaps.size() > k ? ownGaps.at(k).width : 0;
+    if (widestInWord >= narrowestBlank && widestInWord >= widestInWordOwn + 2)
+        return QStringLiteral("%1 splits a word: a gap of %2 px inside a word (%3 px at the letters' own widths), "
+                              "%4 px between words")
+            .arg(who)
+            .arg(widestInWord)
+            .arg(widestInWordOwn)
+            .arg(narrowestBlank);
+    return {};
+}
+
+// A 3D border whose device pixels form whole lines: each row of the top and bottom edges and
+// each column of the left and right ones is one colour from end to end.
+QString brokenBorder(const QImage& image, double ratio, const QWidget* w, int logicalWidth)
+{
+    const QRect all = devicePixels(inWindow(w, w->rect()), ratio);
+    const int band = int(std::floor(logicalWidth * ratio + 1e-9));
+    const int corner = band + 1;
+    QStringList broken;
+    auto uniform = [&](QPoint from, QPoint step, int count, const QString& edge) {
+        const QRgb first = image.pixel(from);
+        for (int i = 1; i < count; ++i) {
+            const QPoint at = from + step * i;
+            if (image.pixel(at) != first) {
+                broken << QStringLiteral("%1 breaks at (%2, %3): #%4 after #%5")
+                              .arg(edge)
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(image.pixel(at) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                              .arg(first & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+                return;
+            }
+        }
+    };
+    const int across = all.width() - 2 * corner, down = all.height() - 2 * corner;
+    for (int d = 0; d < band; ++d) {
+        uniform(QPoint(all.left() + corner, all.top() + d), QPoint(1, 0), across, QStringLiteral("top row %1").arg(d));
+        uniform(QPoint(all.left() + corner, all.bottom() - d), QPoint(1, 0), across,
+                QStringLiteral("bottom row %1").arg(d));
+        uniform(QPoint(all.left() + d, all.top() + corner), QPoint(0, 1), down, QStringLiteral("left column %1").arg(d));
+        uniform(QPoint(all.right() - d, all.top() + corner), QPoint(0, 1), down,
+                QStringLiteral("right column %1").arg(d));
+    }
+    return broken.isEmpty() ? QString() : describe(w) + QStringLiteral(": ") + broken.join(QStringLiteral("; "));
+}
+
+using WindowFactory = std::function<QWidget*(const Platform&)>;
+
+} // namespace
+
+class TestScaled : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakePlatform> m_platform;
+
+    static double ratio() { return qApp->devicePixelRatio(); }
+
+    // The window on screen, photographed; every caption and border checked.
+    void check(QWidget* window)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(50);
+        const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(std::abs(image.width() - window->width() * ratio()) < 1.01);
+        QStringList faults;
+        int read = 0;
+        for (const Caption& c : captionsOf(window)) {
+            ++read;
+            const QString why = fault(image, ratio(), c);
+            if (!why.isEmpty())
+                faults << why;
+        }
+        for (const PictureBox* box : window->findChildren<PictureBox*>())
+            if (shown(box) && box->borderWidth() > 0)
+                faults << brokenBorder(image, ratio(), box, box->borderWidth());
+        for (const QFrame* frame : window->findChildren<QFrame*>())
+            if (shown(frame) && (frame->frameShape() == QFrame::Panel || frame->frameShape() == QFrame::Box)
+                && frame->frameWidth() > 0)
+                faults << brokenBorder(image, ratio(), frame, frame->frameWidth());
+        faults.removeAll(QString());
+        QVERIFY(read > 0);
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("at %1 %:\n").arg(ratio() * 100) + faults.join(u'\n')));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ClassicStyle::install();
+        Twips::setPerPixel(15);
+        qInfo("device pixel ratio %g", ratio());
+    }
+    void init() { m_platform = std::make_unique<FakePlatform>(); }
+
+    void mainWindowTabs_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("Sistema") << 0;
+        QTest::newRow("Rubrica") << 1;
+        QTest::newRow("Altre Utility") << 2;
+    }
+    void mainWindowTabs()
+    {
+        QFETCH(int, tab);
+        frmTime1 window(m_platform->context());
+        window.show();
+        window.findChild<TabControl*>(QStringLiteral("SSTab1"))->setCurrentIndex(tab);
+        check(&window);
+    }
+
+    void secondaryWindows_data()
+    {
+        QTest::addColumn<WindowFactory>("make");
+        QTest::newRow("frmAbout") << WindowFactory([](const Platform& p) -> QWidget* { return new frmAbout(p); });
+        QTest::newRow("frmPopcal") << WindowFactory([](const Platform& p) -> QWidget* {
+            return new frmPopcal(p, nullptr);
+        });
+        QTest::newRow("frmPassword") << WindowFactory([](const Platform& p) -> QWidget* {
+            return new frmPassword(p, nullptr);
+        });
+        QTest::newRow("SystemInfoWindow") << WindowFactory([](const Platform& p) -> QWidget* {
+            auto* info = new SystemInfoWindow(p, nullptr);
+            info->reload();
+            return info;
+        });
+    }
+    void secondaryWindows()
+    {
+        QFETCH(WindowFactory, make);
+        std::unique_ptr<QWidget> window(make(m_platform->context()));
+        window->show();
+        check(window.get());
+    }
+
+    // The pictures are drawn for the screen's pixels: as many device pixels as the box holds.
+    void picturesAtTheScreensPixels_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"imgOrologio", "Img3", "imgSfondi"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void picturesAtTheScreensPixels()
+    {
+        QFETCH(QString, name);
+        frmTime1 window(m_platform->context());
+        auto* picture = control<QLabel>(&window, name);
+        QVERIFY(picture);
+        const QPixmap pixmap = picture->pixmap();
+        QVERIFY(!pixmap.isNull());
+        QCOMPARE(pixmap.devicePixelRatio(), ratio());
+        QCOMPARE(pixmap.size(), (QSizeF(picture->size()) * ratio()).toSize());
+    }
+
+    // The resolution is counted in the screen's own pixels (the offscreen screen has 800 by 800),
+    // whatever the scale.
+    void resolutionInTheScreensPixels()
+    {
+        LinuxScreenMetrics screen;
+        QCOMPARE(SysInfo::RisoluzioneSchermo(screen), QStringLiteral("800 x 800"));
+    }
+};
+
+QTEST_MAIN(TestScaled)
+#include "tst_scaled.moc"
