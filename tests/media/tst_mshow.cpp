@@ -379,6 +379,23 @@ private slots:
         }
     }
 
+    // A sound whose name is not valid text is played: the player reaches the very file.
+    void soundNamedByBytesThatAreNotTextPlays()
+    {
+        const QString noServer = SinkRecorder::unavailable();
+        if (!noServer.isEmpty())
+            QSKIP(qPrintable(noServer));
+        SinkRecorder rec(path("nontesto.raw"));
+        QVERIFY(rec.start());
+        const QByteArray exact = ExactNames::join(m_dir.path(), "suono non\xFFutf8.wav");
+        QVERIFY(ExactNames::write(exact, ExactNames::read(QFile::encodeName(tone(800)))));
+        m_platform.dialogs.fileAnswers.append({false, QFile::decodeName(exact), exact});
+        click("cmdSelMedia");
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform.dialogs.fileRequests.size(), 2, 15000);
+        const QList<SoundCheck::Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs > 500, qPrintable(SoundCheck::describe(bursts)));
+    }
+
     // An .avi typed into the dialog is played like a sound, its pictures in a window of their own.
     void videoTypedByHandPlays()
     {
