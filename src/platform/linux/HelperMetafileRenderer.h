@@ -3,7 +3,7 @@
 #include "platform/MetafileRenderer.h"
 
 // Draws each metafile in a new run of the helper program "pravento-wmf" (beside the
-// program's executable), under limits on memory, processor time and output, killed when it
+// program's executable in the build, in libexec/pravento once installed), under limits on memory, processor time and output, killed when it
 // takes longer than `timeoutMs`. Only a complete, well-formed answer becomes a picture.
 class HelperMetafileRenderer : public MetafileRenderer
 {
