@@ -10,9 +10,9 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DPRAVENTO_BUILD_TESTS=OFF -DPRAVENTO_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" >&2  # stdout: only the package's name, at the end
 rm -f "$build"/pravento_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB >&2)
 deb=$(ls "$build"/pravento_*.deb)
 if command -v lintian >/dev/null; then
     # Fails on an error; the warnings left are explained in the README.

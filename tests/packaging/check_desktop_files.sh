@@ -20,7 +20,7 @@ fi
 # validate-tree also checks that the metadata's desktop entry and icon are installed beside it.
 metainfo=$tree/share/metainfo/$id.metainfo.xml
 [[ -f $metainfo ]] || fail "no $metainfo"
-if ! out=$(appstreamcli validate-tree --pedantic --no-net "$tree" 2>&1) || grep -q '^[EWIP]:' <<<"$out"; then
+if ! out=$(appstreamcli validate-tree --pedantic --no-net "$tree" 2>&1) || grep -Eq '^\s*[EWIP]:' <<<"$out"; then
     fail "appstreamcli validate-tree --pedantic:"$'\n'"$out"
 fi
 for lang in it en; do

@@ -184,7 +184,12 @@ HelperMetafileRenderer::HelperMetafileRenderer(QString helperPath, int timeoutMs
 
 QString HelperMetafileRenderer::defaultHelperPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pravento-wmf"));
+    // Beside the program in the build; installed, with the program's other private files, where
+    // no user looks for commands to run.
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pravento-wmf"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStringLiteral(PV_HELPER_DIR "/pravento-wmf");
 }
 
 std::unique_ptr<MetafileDrawing> HelperMetafileRenderer::draw(int fd, double dpiX, double dpiY, QSize fitWithin)

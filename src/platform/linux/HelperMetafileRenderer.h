@@ -3,10 +3,10 @@
 #include "platform/MetafileRenderer.h"
 
 // Draws each metafile in a new run of the helper program "pravento-wmf" (beside the
-// program's executable), under limits on memory, processor time and output, killed when it
-// takes longer than `timeoutMs`. The helper reads the metafile from its standard input, the
-// very file the program opened; the program's events run while it draws. Only a complete,
-// well-formed answer becomes a picture.
+// program's executable in the build, in libexec/pravento once installed), under limits on
+// memory, processor time and output, killed when it takes longer than `timeoutMs`. The helper
+// reads the metafile from its standard input, the very file the program opened; the program's
+// events run while it draws. Only a complete, well-formed answer becomes a picture.
 class HelperMetafileRenderer : public MetafileRenderer
 {
 public:
