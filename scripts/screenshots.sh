@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Renders a picture of every window of the program into docs/screenshots (for the README).
+# Renders a picture of every window of the program into docs/screenshots (for the README), and
+# the main window's three tabs again on screens scaled to 150 % and 200 %.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 "$top/scripts/build.sh"
 mkdir -p "$top/docs/screenshots"
 QT_QPA_PLATFORM=offscreen LC_ALL=it_IT.UTF-8 "$build/benchmarks/startup/pravento_screenshots" "$top/docs/screenshots"
+
+scaled=$(mktemp -d)
+trap 'rm -rf "$scaled"' EXIT
+for percent in 150 200; do
+    mkdir -p "$scaled/$percent"
+    QT_QPA_PLATFORM=offscreen LC_ALL=it_IT.UTF-8 QT_SCALE_FACTOR=$(awk "BEGIN { print $percent / 100 }") \
+        "$build/benchmarks/startup/pravento_screenshots" "$scaled/$percent" >/dev/null
+    for tab in sistema rubrica altre-utility; do
+        cp "$scaled/$percent/$tab.png" "$top/docs/screenshots/$tab-$percent.png"
+        echo "$top/docs/screenshots/$tab-$percent.png"
+    done
+done

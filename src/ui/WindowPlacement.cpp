@@ -38,7 +38,7 @@ public:
         m_watch.setInterval(40);
         connect(&m_watch, &QTimer::timeout, this, [this] {
             frameChanged(false);
-            if (++m_ticks >= 75 || (!m_margins.isNull() && m_window->frameGeometry().topLeft() == m_placed))
+            if (++m_ticks >= 250 || (!m_margins.isNull() && m_window->frameGeometry().topLeft() == m_placed))
                 m_watch.stop();
         });
     }
@@ -55,6 +55,10 @@ public:
         m_userMoved = false;
         m_hidden = false;
         place();
+        if (m_window->isVisible()) {
+            m_ticks = 0;
+            m_watch.start();
+        }
     }
 
 protected:

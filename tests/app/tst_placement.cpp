@@ -39,7 +39,8 @@ bool framed(const QWidget* w)
 // Waits for the frame and for the window to settle where it is going.
 QRect settledFrame(QWidget* w)
 {
-    QTest::qWaitFor([w] { return framed(w); }, 10000);
+    if (!QTest::qWaitFor([w] { return framed(w); }, 10000))
+        return w->frameGeometry(); // never framed: the comparisons that follow say so
     QRect last;
     for (int still = 0, i = 0; still < 4 && i < 100; ++i) {
         QTest::qWait(50);

@@ -331,6 +331,9 @@ QString brokenBorder(const QImage& image, double ratio, const QWidget* w, int lo
 
 using WindowFactory = std::function<QWidget*(const Platform&)>;
 
+// The screen's own size, as the resolution label must show it: the offscreen platform's screen.
+const QString g_nativeScreen = QStringLiteral("800 x 800");
+
 } // namespace
 
 class TestScaled : public QObject
@@ -372,8 +375,9 @@ private slots:
     void initTestCase()
     {
         ClassicStyle::install();
-        Twips::setPerPixel(15);
-        qInfo("device pixel ratio %g", ratio());
+        // As start-up does: on X11 a desktop's Xft.dpi makes the twips' pixels smaller.
+        Twips::setPerPixel(LinuxScreenMetrics().twipsPerPixelX());
+        qInfo("device pixel ratio %g, %g twips per pixel", ratio(), Twips::perPixel());
     }
     void init() { m_platform = std::make_unique<FakePlatform>(); }
 
@@ -436,12 +440,11 @@ private slots:
         QCOMPARE(pixmap.size(), (QSizeF(picture->size()) * ratio()).toSize());
     }
 
-    // The resolution is counted in the screen's own pixels (the offscreen screen has 800 by 800),
-    // whatever the scale.
+    // The resolution is counted in the screen's own pixels, whatever the scale.
     void resolutionInTheScreensPixels()
     {
         LinuxScreenMetrics screen;
-        QCOMPARE(SysInfo::RisoluzioneSchermo(screen), QStringLiteral("800 x 800"));
+        QCOMPARE(SysInfo::RisoluzioneSchermo(screen), g_nativeScreen);
     }
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -8,49 +7,40 @@
 #include <memory>
 
 // A private X display of its own (Xvfb) with, where asked, a real window manager on it, for the
-// tests that need what a desktop does to windows: frames, title bars, scaling by Xft.dpi.
+// tests that need what a desktop does to windows: frames and title bars.
 // Started before the application connects and stopped with this object; QT_QPA_PLATFORM and
 // DISPLAY point the test's application at it.
 class XSession
 {
 public:
-    // `size` as Xvfb takes it ("1280x1024x24"); `windowManager` a program name, or empty for
-    // none; `dpi` the Xft.dpi the desktop sets for scaling, or 0.
-    XSession(const QString& size, const QString& windowManager, int dpi = 0)
+    // `size` as Xvfb takes it ("1280x1024x24"); `windowManager` a program name, or empty for none.
+    XSession(const QString& size, const QString& windowManager)
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
             m_error = QStringLiteral("Xvfb is not installed (scripts/install-deps.sh installs it)");
             return;
         }
-        // The first free display number from 90 up.
-        for (m_display = 90; m_display < 190; ++m_display)
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(m_display))
-                && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_display)))
-                break;
-        const QString name = QStringLiteral(":%1").arg(m_display);
-        m_server = start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), size, QStringLiteral("-nolisten"),
-                                QStringLiteral("tcp")});
-        for (int i = 0; i < 200 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_display)); ++i)
-            QThread::msleep(25);
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_display))) {
-            m_error = QStringLiteral("Xvfb did not start on %1").arg(name);
+        // The server picks a free display number itself and says which: suites running side by
+        // side would otherwise race for the same one.
+        m_server = std::make_unique<QProcess>();
+        m_server->setStandardErrorFile(QProcess::nullDevice());
+        m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        while (!number.contains('\n') && m_server->waitForReadyRead(20000))
+            number += m_server->readAllStandardOutput();
+        bool ok = false;
+        m_display = number.trimmed().toInt(&ok);
+        if (!ok) {
+            m_error = QStringLiteral("Xvfb did not start");
             return;
         }
+        const QString name = QStringLiteral(":%1").arg(m_display);
         qputenv("DISPLAY", name.toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
         qunsetenv("QT_SCALE_FACTOR");
         qunsetenv("WAYLAND_DISPLAY");
-        if (dpi > 0) {
-            QProcess xrdb;
-            xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-merge")});
-            xrdb.write(QStringLiteral("Xft.dpi: %1\n").arg(dpi).toLatin1());
-            xrdb.closeWriteChannel();
-            if (!xrdb.waitForFinished(10000) || xrdb.exitCode() != 0) {
-                m_error = QStringLiteral("xrdb could not set Xft.dpi");
-                return;
-            }
-        }
         if (!windowManager.isEmpty()) {
             const QString wm = QStandardPaths::findExecutable(windowManager);
             if (wm.isEmpty()) {
