@@ -283,7 +283,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto* box = window.findChild<QCheckBox*>(QStringLiteral("chkWallPos"));
         box->setChecked(checked);
-        QTest::keyClick(&window, Qt::Key_PageUp, Qt::ControlModifier); // to "Altre Utility", the last tab
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier); // to "Altre Utility"
+        QCOMPARE(window.findChild<TabControl*>(QStringLiteral("SSTab1"))->currentIndex(), 2);
         QCOMPARE(QApplication::focusWidget(), box);
         const QImage focused = box->grab().toImage();
         QTest::keyClick(box, Qt::Key_Tab);
