@@ -48,15 +48,6 @@ struct Caption
     bool oneLine = true;
 };
 
-QString describe(const QWidget* w)
-{
-    QString path = w->objectName();
-    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        if (!p->objectName().isEmpty())
-            path.prepend(p->objectName() + u'/');
-    return path;
-}
-
 QRect inWindow(const QWidget* w, const QRect& local)
 {
     return QRect(w->mapTo(w->window(), local.topLeft()), local.size());

@@ -33,6 +33,16 @@ inline void moveOver(QWidget* w, QPointF local = QPointF(-1, -1))
     QApplication::sendEvent(w, &e);
 }
 
+// A control named by its path of object names within its window, for failure messages.
+inline QString describe(const QWidget* w)
+{
+    QString path = w->objectName();
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            path.prepend(p->objectName() + u'/');
+    return path;
+}
+
 // The caption or contents a control shows, whatever its kind.
 inline QString textOf(const QWidget* w)
 {

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "FakePlatform.h"
 
 #include "app/TabControl.h"
@@ -107,15 +108,6 @@ QSize textSize(const QLabel* label, const QRect& area)
         return metrics.boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap | Qt::TextShowMnemonic, text)
             .size();
     return metrics.size(Qt::TextShowMnemonic, text);
-}
-
-QString describe(const QWidget* w)
-{
-    QString path = w->objectName();
-    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        if (!p->objectName().isEmpty())
-            path.prepend(p->objectName() + u'/');
-    return path;
 }
 
 } // namespace
