@@ -10,9 +10,11 @@ QT_QPA_PLATFORM=offscreen LC_ALL=it_IT.UTF-8 "$build/benchmarks/startup/pravento
 
 scaled=$(mktemp -d)
 trap 'rm -rf "$scaled"' EXIT
-for percent in 150 200; do
+# The factor written out: a locale with a decimal comma would make "1,5", which Qt reads as 1.
+for scale in 150:1.5 200:2; do
+    percent=${scale%%:*}
     mkdir -p "$scaled/$percent"
-    QT_QPA_PLATFORM=offscreen LC_ALL=it_IT.UTF-8 QT_SCALE_FACTOR=$(awk "BEGIN { print $percent / 100 }") \
+    QT_QPA_PLATFORM=offscreen LC_ALL=it_IT.UTF-8 QT_SCALE_FACTOR=${scale#*:} \
         "$build/benchmarks/startup/pravento_screenshots" "$scaled/$percent" >/dev/null
     for tab in sistema rubrica altre-utility; do
         cp "$scaled/$percent/$tab.png" "$top/docs/screenshots/$tab-$percent.png"

@@ -97,8 +97,9 @@ protected:
     }
 
 private:
-    // Places the window again when its frame appeared or changed; a move with the same frame
-    // that leaves it elsewhere is the user's.
+    // Places the window again when its frame appeared or changed. A move with the same frame
+    // that leaves it elsewhere is the window manager's own placement while the window has not
+    // yet been seen where it belongs (it is put back), and the user's after that.
     void frameChanged(bool moved)
     {
         const QMargins margins = frameMargins(m_window);
@@ -108,7 +109,10 @@ private:
                 place();
         } else if (moved && !margins.isNull() && m_window->isVisible()
                    && m_window->frameGeometry().topLeft() != m_placed) {
-            m_userMoved = true;
+            if (m_watch.isActive() && !m_userMoved)
+                move(m_placed);
+            else
+                m_userMoved = true;
         }
     }
 

@@ -99,7 +99,10 @@ recorder=$!
 pids+=($recorder)
 sleep 0.5
 # The alarm's test button ("...", cmdProvaSuono) stands at (168, 271) from the window's corner,
-# menu bar included.
+# menu bar included. The help window opens in the middle of the screen, over the main window:
+# the main window is raised first.
+xdotool windowraise "$main"
+sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove --sync $((X + 168)) $((Y + 271)) click 1
 sleep 3
