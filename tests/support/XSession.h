@@ -26,12 +26,14 @@ public:
         // side would otherwise race for the same one.
         m_server = std::make_unique<QProcess>();
         m_server->setStandardErrorFile(QProcess::nullDevice());
-        // -noreset: an X server resets when its last client leaves, and a reset clears the root
-        // window's properties, the resources among them; whether a client connecting after xrdb
-        // saw them would depend on who else happened to be connected.
-        m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                               QStringLiteral("-noreset")});
+        QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+        // An X server resets when its last client leaves, and a reset clears the root window's
+        // properties, the resources among them: whether a client connecting after xrdb saw them
+        // would depend on who else happened to be connected.
+        if (!resources.isEmpty())
+            arguments << QStringLiteral("-noreset");
+        m_server->start(xvfb, arguments);
         QByteArray number;
         while (!number.contains('\n') && m_server->waitForReadyRead(20000))
             number += m_server->readAllStandardOutput();
