@@ -1,10 +1,12 @@
 // Every window as a scaled screen shows it (CTest runs this suite at 100, 125, 150, 175 and
-// 200 %): read back from the window's own pixels, no letter or digit is cut, no word falls
+// 200 % with QT_SCALE_FACTOR, and on a private X display whose Xft.dpi asks for 125, 150 and
+// 200 % as X11 desktops do): read back from the window's own pixels, no letter or digit is cut, no word falls
 // apart, every 3D border is whole, the pictures are drawn at the screen's pixels, and the
 // resolution is the screen's own.
 #include "Controls.h"
 #include "FakePlatform.h"
 #include "Ink.h"
+#include "XSession.h"
 
 #include "app/TabControl.h"
 #include "app/frmAbout.h"
@@ -32,10 +34,28 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
+
+// The X11 desktop's dots per inch the suite runs at (PRAVENTO_TEST_XFT_DPI), or 0 for the platform
+// it was given.
+int xftDpi()
+{
+    return qEnvironmentVariableIntValue("PRAVENTO_TEST_XFT_DPI");
+}
+
+// The pixel ratio the screen was asked to have: a run at any other would not test that scale.
+double expectedRatio()
+{
+    if (xftDpi() > 0)
+        return xftDpi() / 96.0;
+    bool ok = false;
+    const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok ? factor : 1.0;
+}
 
 // A text as a control draws it: where (in the window's pixels), in which font and how aligned.
 struct Caption
@@ -322,8 +342,13 @@ QString brokenBorder(const QImage& image, double ratio, const QWidget* w, int lo
 
 using WindowFactory = std::function<QWidget*(const Platform&)>;
 
-// The screen's own size, as the resolution label must show it: the offscreen platform's screen.
-const QString g_nativeScreen = QStringLiteral("800 x 800");
+// The screen's own size, as the resolution label must show it: the private X display's screen, or
+// the offscreen platform's.
+const QString g_xScreen = QStringLiteral("1280x1024x24");
+QString nativeScreen()
+{
+    return xftDpi() > 0 ? QStringLiteral("1280 x 1024") : QStringLiteral("800 x 800");
+}
 
 } // namespace
 
@@ -365,6 +390,9 @@ class TestScaled : public QObject
 private slots:
     void initTestCase()
     {
+        if (xftDpi() > 0)
+            QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QCOMPARE(ratio(), expectedRatio());
         ClassicStyle::install();
         // As start-up does: on X11 a desktop's Xft.dpi makes the twips' pixels smaller.
         Twips::setPerPixel(LinuxScreenMetrics().twipsPerPixelX());
@@ -438,9 +466,25 @@ private slots:
     void resolutionInTheScreensPixels()
     {
         LinuxScreenMetrics screen;
-        QCOMPARE(SysInfo::RisoluzioneSchermo(screen), g_nativeScreen);
+        QCOMPARE(SysInfo::RisoluzioneSchermo(screen), nativeScreen());
     }
 };
 
-QTEST_MAIN(TestScaled)
+int main(int argc, char* argv[])
+{
+    // Asked for an X11 desktop's scale, the suite runs on a display of its own whose resources
+    // carry that Xft.dpi, loaded before the application connects.
+    std::unique_ptr<XSession> session;
+    if (xftDpi() > 0) {
+        session = std::make_unique<XSession>(g_xScreen, QString(),
+                                             QStringLiteral("Xft.dpi: %1").arg(xftDpi()));
+        if (!session->error().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(session->error()));
+            return 1;
+        }
+    }
+    QApplication app(argc, argv);
+    TestScaled test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_scaled.moc"

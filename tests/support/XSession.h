@@ -9,12 +9,13 @@
 // A private X display of its own (Xvfb) with, where asked, a real window manager on it, for the
 // tests that need what a desktop does to windows: frames and title bars.
 // Started before the application connects and stopped with this object; QT_QPA_PLATFORM and
-// DISPLAY point the test's application at it.
+// DISPLAY point the test's application at it. `resources` (as xrdb reads them, e.g. "Xft.dpi: 144"
+// for a desktop at 150 %) are on the root window before the application connects.
 class XSession
 {
 public:
     // `size` as Xvfb takes it ("1280x1024x24"); `windowManager` a program name, or empty for none.
-    XSession(const QString& size, const QString& windowManager)
+    XSession(const QString& size, const QString& windowManager, const QString& resources = {})
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
@@ -25,8 +26,14 @@ public:
         // side would otherwise race for the same one.
         m_server = std::make_unique<QProcess>();
         m_server->setStandardErrorFile(QProcess::nullDevice());
-        m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+        // An X server resets when its last client leaves, and a reset clears the root window's
+        // properties, the resources among them: whether a client connecting after xrdb saw them
+        // would depend on who else happened to be connected.
+        if (!resources.isEmpty())
+            arguments << QStringLiteral("-noreset");
+        m_server->start(xvfb, arguments);
         QByteArray number;
         while (!number.contains('\n') && m_server->waitForReadyRead(20000))
             number += m_server->readAllStandardOutput();
@@ -41,6 +48,8 @@ public:
         qputenv("QT_QPA_PLATFORM", "xcb");
         qunsetenv("QT_SCALE_FACTOR");
         qunsetenv("WAYLAND_DISPLAY");
+        if (!resources.isEmpty() && !loadResources(resources))
+            return;
         if (!windowManager.isEmpty()) {
             const QString wm = QStandardPaths::findExecutable(windowManager);
             if (wm.isEmpty()) {
@@ -82,6 +91,23 @@ public:
     QString error() const { return m_error; }
 
 private:
+    bool loadResources(const QString& resources)
+    {
+        QProcess xrdb;
+        xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-nocpp"), QStringLiteral("-merge")});
+        if (!xrdb.waitForStarted(10000)) {
+            m_error = QStringLiteral("xrdb is not installed (scripts/install-deps.sh installs it)");
+            return false;
+        }
+        xrdb.write(resources.toUtf8() + '\n');
+        xrdb.closeWriteChannel();
+        if (!xrdb.waitForFinished(10000) || xrdb.exitStatus() != QProcess::NormalExit || xrdb.exitCode() != 0) {
+            m_error = QStringLiteral("xrdb could not load the resources: %1").arg(QString::fromLocal8Bit(xrdb.readAllStandardError()));
+            return false;
+        }
+        return true;
+    }
+
     static std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments)
     {
         auto p = std::make_unique<QProcess>();
