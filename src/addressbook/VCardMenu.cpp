@@ -2,8 +2,8 @@
 
 #include "addressbook/CardArchive.h"
 #include "addressbook/VCardTransfer.h"
-#include "cipher/RegularFile.h"
-#include "cipher/SafeRewrite.h"
+#include "platform/RegularFile.h"
+#include "platform/SafeRewrite.h"
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"

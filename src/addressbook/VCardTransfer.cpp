@@ -3,7 +3,7 @@
 #include "addressbook/CardArchive.h"
 #include "addressbook/VCardReader.h"
 #include "addressbook/VCardWriter.h"
-#include "cipher/SafeRewrite.h"
+#include "platform/SafeRewrite.h"
 
 namespace VCardTransfer {
 

@@ -1,7 +1,7 @@
 #include "cipher/CipherFrame.h"
 #include "ui/Texts.h"
 
-#include "cipher/SafeRewrite.h"
+#include "platform/SafeRewrite.h"
 #include "cipher/frmPassword.h"
 #include "cipher/frmView.h"
 #include "ui/Controls.h"

@@ -1,20 +1,15 @@
 #include "cipher/EncodedFile.h"
 
-#include "cipher/RegularFile.h"
-
-#include "cipher/SafeRewrite.h"
 #include "cipher/TextCipher.h"
+#include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
+#include "platform/SafeRewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <system_error>
-#include <thread>
-#include <unistd.h>
 
 namespace EncodedFile {
 
@@ -34,60 +29,28 @@ Outcome failure(const QString& what, const QByteArray& path, const QString& reas
     return {false, QStringLiteral("%1 %2: %3.").arg(what, quoted(path), reason) + Unchanged};
 }
 
+using FileIo::readUpTo;
+
 // A read-only descriptor of a regular file (see openRegularFile).
 class Source
 {
 public:
-    ~Source()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
     // 0 on success, else an errno value; -1 when the path is not a regular file.
     int open(const QByteArray& path) { return openRegularFile(path, m_fd, m_size); }
 
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
     qint64 size() const { return m_size; }
 
     // Once the file has been replaced, this descriptor holds the last reference to the
     // old content, and closing it frees that content's space on the disk: a tenth of a
     // second for a large file. Nothing depends on it any more, so the command does not
     // wait for it.
-    void closeInBackground()
-    {
-        if (m_fd < 0)
-            return;
-        try {
-            std::thread([fd = m_fd] { ::close(fd); }).detach();
-        } catch (const std::system_error&) {
-            ::close(m_fd);
-        }
-        m_fd = -1;
-    }
+    void closeInBackground() { m_fd.closeInBackground(); }
 
 private:
-    int m_fd = -1;
+    FileDescriptor m_fd;
     qint64 m_size = 0;
 };
-
-// Fills `buffer` from `fd` as far as the file goes; returns the bytes read, or -1 (errno set).
-qsizetype readUpTo(int fd, char* buffer, qsizetype size)
-{
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
 
 QString openReason(int error)
 {
@@ -102,7 +65,7 @@ QString openReason(int error)
 QString cipherRest(int source, qint64 offset, const QByteArray& path, QByteArrayView password,
                    const SafeRewrite::Write& write, QByteArrayView prefix = {})
 {
-    if (::lseek(source, offset, SEEK_SET) < 0)
+    if (!FileIo::seekTo(source, offset))
         return QStringLiteral("Impossibile leggere il file %1: %2.").arg(quoted(path), reasonFor(errno));
     TextCipher cipher;
     QByteArray block(BlockSize, Qt::Uninitialized);
@@ -155,8 +118,7 @@ Selection readSelection(const QByteArray& path)
     Selection selection;
     if (path.isEmpty() || path.mid(path.lastIndexOf('/') + 1).startsWith('.'))
         return selection;
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!isRegularFile(path))
         return selection;
     selection.present = true;
     selection.header = QByteArray(SelectionHeaderSize, ' ');

@@ -1,13 +1,9 @@
 #include "cipher/ViewedText.h"
 
-#include "cipher/RegularFile.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -76,12 +72,6 @@ bool continuation(char c)
 
 } // namespace
 
-ViewedText::~ViewedText()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 int ViewedText::open(const QByteArray& path)
 {
     return openRegularFile(path, m_fd, m_size);
@@ -90,16 +80,8 @@ int ViewedText::open(const QByteArray& path)
 QByteArray ViewedText::read(qint64 from, qint64 to) const
 {
     QByteArray bytes(std::max<qint64>(0, to - from), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(bytes.size() - done), from + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // a file cut short since: what is there is shown
-        done += n;
-    }
-    bytes.truncate(done);
+    // A file cut short since, or failing to read: what is there is shown.
+    bytes.truncate(std::max<qsizetype>(0, FileIo::readAt(m_fd.get(), bytes.data(), bytes.size(), from)));
     return bytes;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -21,7 +23,6 @@ public:
     ViewedText() = default;
     ViewedText(const ViewedText&) = delete;
     ViewedText& operator=(const ViewedText&) = delete;
-    ~ViewedText();
 
     // Opens the file; on failure returns the errno value (-1: not a regular file).
     int open(const QByteArray& path);
@@ -48,8 +49,6 @@ public:
 
 private:
     QByteArray read(qint64 from, qint64 to) const;
-    // The start of the line that holds `offset`.
-    qint64 lineStartBefore(qint64 offset, qint64 line);
 
     struct Checkpoint
     {
@@ -64,7 +63,7 @@ private:
         bool reachedEnd = false;
     };
 
-    int m_fd = -1;
+    FileDescriptor m_fd;
     qint64 m_size = 0;
     qint64 m_scanned = 0; // bytes indexed so far
     qint64 m_end = 0;     // where the shown text ends, once complete

@@ -1,13 +1,12 @@
 #include "media/PictureLoader.h"
 
 #include "platform/ExactFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/MetafileRenderer.h"
 #include "platform/ScreenMetrics.h"
 
 #include <QFile>
 #include <QImageReader>
-
-#include <unistd.h>
 
 namespace {
 
@@ -69,7 +68,7 @@ bool PictureLoader::looksLikeMetafile(const QByteArray& head)
 bool PictureLoader::isMetafile(const ExactFile& file)
 {
     QByteArray head(6, '\0');
-    const ssize_t n = file.isOpen() ? ::pread(file.descriptor(), head.data(), head.size(), 0) : -1;
+    const qsizetype n = file.isOpen() ? FileIo::readAt(file.descriptor(), head.data(), head.size(), 0) : -1;
     return n == head.size() && looksLikeMetafile(head);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/DbEngine.h"
 
 #include "platform/ItalianCollation.h"
+#include "platform/LoadedLibrary.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +13,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 
-#include <dlfcn.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,11 +55,11 @@ int numberFor(const QSqlError& error)
 
 bool fileIdentity(const QString& path, quint64& device, quint64& inode)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    FileIdentity identity;
+    if (!fileIdentityOf(QFile::encodeName(path), identity))
         return false;
-    device = st.st_dev;
-    inode = st.st_ino;
+    device = identity.device;
+    inode = identity.inode;
     return true;
 }
 
@@ -88,20 +88,18 @@ const EngineCalls& engineCalls()
 {
     static const EngineCalls calls = [] {
         EngineCalls c;
-        void* library = ::dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        if (!library)
-            return c;
-        c.createCollation = reinterpret_cast<decltype(c.createCollation)>(::dlsym(library, "sqlite3_create_collation_v2"));
-        c.readOnly = reinterpret_cast<decltype(c.readOnly)>(::dlsym(library, "sqlite3_db_readonly"));
-        c.prepare = reinterpret_cast<decltype(c.prepare)>(::dlsym(library, "sqlite3_prepare_v2"));
-        c.step = reinterpret_cast<decltype(c.step)>(::dlsym(library, "sqlite3_step"));
-        c.finalize = reinterpret_cast<decltype(c.finalize)>(::dlsym(library, "sqlite3_finalize"));
-        c.columnType = reinterpret_cast<decltype(c.columnType)>(::dlsym(library, "sqlite3_column_type"));
-        c.columnInt64 = reinterpret_cast<decltype(c.columnInt64)>(::dlsym(library, "sqlite3_column_int64"));
-        c.columnDouble = reinterpret_cast<decltype(c.columnDouble)>(::dlsym(library, "sqlite3_column_double"));
-        c.columnText = reinterpret_cast<decltype(c.columnText)>(::dlsym(library, "sqlite3_column_text"));
-        c.columnBlob = reinterpret_cast<decltype(c.columnBlob)>(::dlsym(library, "sqlite3_column_blob"));
-        c.columnBytes = reinterpret_cast<decltype(c.columnBytes)>(::dlsym(library, "sqlite3_column_bytes"));
+        const char* const Library = "libsqlite3.so.0";
+        c.createCollation = reinterpret_cast<decltype(c.createCollation)>(loadedFunction(Library, "sqlite3_create_collation_v2"));
+        c.readOnly = reinterpret_cast<decltype(c.readOnly)>(loadedFunction(Library, "sqlite3_db_readonly"));
+        c.prepare = reinterpret_cast<decltype(c.prepare)>(loadedFunction(Library, "sqlite3_prepare_v2"));
+        c.step = reinterpret_cast<decltype(c.step)>(loadedFunction(Library, "sqlite3_step"));
+        c.finalize = reinterpret_cast<decltype(c.finalize)>(loadedFunction(Library, "sqlite3_finalize"));
+        c.columnType = reinterpret_cast<decltype(c.columnType)>(loadedFunction(Library, "sqlite3_column_type"));
+        c.columnInt64 = reinterpret_cast<decltype(c.columnInt64)>(loadedFunction(Library, "sqlite3_column_int64"));
+        c.columnDouble = reinterpret_cast<decltype(c.columnDouble)>(loadedFunction(Library, "sqlite3_column_double"));
+        c.columnText = reinterpret_cast<decltype(c.columnText)>(loadedFunction(Library, "sqlite3_column_text"));
+        c.columnBlob = reinterpret_cast<decltype(c.columnBlob)>(loadedFunction(Library, "sqlite3_column_blob"));
+        c.columnBytes = reinterpret_cast<decltype(c.columnBytes)>(loadedFunction(Library, "sqlite3_column_bytes"));
         if (!c.createCollation || !c.readOnly || !c.prepare || !c.step || !c.finalize || !c.columnType
             || !c.columnInt64 || !c.columnDouble || !c.columnText || !c.columnBlob || !c.columnBytes)
             c = EngineCalls();

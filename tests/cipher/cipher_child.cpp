@@ -7,8 +7,8 @@
 // the program would be: the file is left half rewritten beside the complete copy.
 
 #include "cipher/EncodedFile.h"
-#include "cipher/RegularFile.h"
-#include "cipher/SafeRewrite.h"
+#include "platform/RegularFile.h"
+#include "platform/SafeRewrite.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -25,11 +25,11 @@ int main(int argc, char** argv)
     if (args[1] == QLatin1String("killed-in-place")) {
         const QByteArray path = QFile::encodeName(args[2]);
         const QByteArray text = args[3].toUtf8();
-        int fd = -1;
+        FileDescriptor fd;
         qint64 size = 0;
         if (openRegularFile(path, fd, size) != 0)
             return 1;
-        SafeRewrite::rewriteInPlace(path, fd, [&](int, qint64, const SafeRewrite::Write& write) {
+        SafeRewrite::rewriteInPlace(path, fd.get(), [&](int, qint64, const SafeRewrite::Write& write) {
             write(text.constData(), text.size() / 2);
             std::raise(SIGKILL);
             return QString();

@@ -1,8 +1,8 @@
 #include "EncodedForm.h"
 #include "TestFiles.h"
 #include "cipher/EncodedFile.h"
-#include "cipher/SafeRewrite.h"
 #include "cipher/TextCipher.h"
+#include "platform/SafeRewrite.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "cipher/CipherFrame.h"
 #include "cipher/frmPassword.h"
 #include "cipher/EncodedFile.h"
-#include "cipher/SafeRewrite.h"
+#include "platform/SafeRewrite.h"
 #include "cipher/TextCipher.h"
 #include "cipher/TextView.h"
 #include "ui/ClassicStyle.h"

@@ -1,7 +1,7 @@
 #include "EncodedForm.h"
 #include "TestFiles.h"
 #include "cipher/EncodedFile.h"
-#include "cipher/SafeRewrite.h"
+#include "platform/SafeRewrite.h"
 
 #include <QDir>
 #include <QProcess>

@@ -36,9 +36,10 @@ enum class Way { Replace, InPlace };
 
 // Writes bytes to the new content; false on failure (errno tells why).
 using Write = std::function<bool(const char* data, qsizetype size)>;
-// Produces the new content: reads the old content from `source`, where it begins at
-// offset `start` and goes on to the end, and writes through `write`. Returns an empty
-// string, or its own failure message. A new file has no old content: `source` is -1.
+// Produces the new content: reads the old content from `source` (with FileIo, see
+// platform/FileDescriptor.h), where it begins at offset `start` and goes on to the end,
+// and writes through `write`. Returns an empty string, or its own failure message. A new
+// file has no old content: `source` is -1.
 using Fill = std::function<QString(int source, qint64 start, const Write& write)>;
 
 struct Result
