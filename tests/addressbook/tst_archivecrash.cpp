@@ -1,6 +1,7 @@
 // A program killed while it saves cards leaves a sound archive with every card whose save
 // had returned.
 #include "ArchiveFiles.h"
+#include "TestSeed.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,9 +22,7 @@ private slots:
         const QString file = dir.filePath(ArchiveSchema::FileName);
         QVERIFY(ArchiveFiles::make(file, {}));
 
-        const quint32 seed = QRandomGenerator::global()->generate();
-        qInfo("seed %u", seed);
-        QRandomGenerator random(seed);
+        QRandomGenerator random(testSeed());
         QSet<QString> saved;
         long next = 1;
         for (int round = 0; round < 6; ++round) {

@@ -1,5 +1,6 @@
 #include "EncodedForm.h"
 #include "TestFiles.h"
+#include "TestSeed.h"
 #include "cipher/EncodedFile.h"
 #include "cipher/TextCipher.h"
 #include "platform/SafeRewrite.h"
@@ -264,9 +265,9 @@ private slots:
         const int duration = int(clock.elapsed());
         QCOMPARE(readFile(p), encoded);
 
-        const quint32 seed = QRandomGenerator::global()->generate();
-        qInfo("kill moments from seed %u, a command taking %d ms", seed, duration);
-        QRandomGenerator random(seed);
+        // The seed replays the same kill moments, as fractions of a command's duration here.
+        qInfo("kill moments for a command taking %d ms", duration);
+        QRandomGenerator random(testSeed());
         constexpr int WantedMidWrite = 5;
         int rounds = 0, midWrite = 0, restored = 0, completed = 0;
         // Most kills of the in-place way land while the copy is made: go on until one has
