@@ -102,17 +102,18 @@ void clsComboCal::PaintCalendar(qint16 iNewMonth, qint16 iNewYear)
     m_displayMonth = iNewMonth;
     m_displayYear = iNewYear;
 
-    // Cells fit the text, enlarged only to fill a larger picture.
-    m_cellHeight = whole(pic.textHeight(QStringLiteral("W")));
-    if (pic.scaleHeight() > m_cellHeight * 8)
-        m_cellHeight = idiv(whole(pic.scaleHeight()), 8);
-    m_cellWidth = whole(pic.textWidth(QStringLiteral("000")));
-    if (pic.scaleWidth() > m_cellWidth * 7)
-        m_cellWidth = idiv(whole(pic.scaleWidth()), 7);
+    // The current date moves into the month shown, with run-on.
+    m_currentDate = CalendarDates::serial(m_displayYear, m_displayMonth,
+                                          m_currentDate.isNull() ? 1 : m_currentDate.day());
+    const MonthGrid::CellSize cell = MonthGrid::cellSize(pic.textHeight(QStringLiteral("W")),
+                                                         pic.textWidth(QStringLiteral("000")), pic.scaleWidth(),
+                                                         pic.scaleHeight());
+    m_grid = MonthGrid(iNewYear, iNewMonth, m_currentDate.day(), cell);
+    const int cellWidth = cell.width, cellHeight = cell.height;
 
     // The picture takes the grid's size plus the border's allowance.
-    pic.setOuterSizeTwips(m_cellWidth * 7 * pic.twipsPerPixelX() + kBorderTwips,
-                          m_cellHeight * 8 * pic.twipsPerPixelY() + kBorderTwips);
+    pic.setOuterSizeTwips(cellWidth * MonthGrid::Columns * pic.twipsPerPixelX() + kBorderTwips,
+                          cellHeight * MonthGrid::Rows * pic.twipsPerPixelY() + kBorderTwips);
     const double scaleWidth = pic.scaleWidth();
     const double scaleHeight = pic.scaleHeight();
 
@@ -124,87 +125,54 @@ void clsComboCal::PaintCalendar(qint16 iNewMonth, qint16 iNewYear)
     pic.line(scaleWidth - 1, 1, scaleWidth - 1, scaleHeight);
     pic.line(1, scaleHeight - 1, scaleWidth - 1, scaleHeight - 1);
 
-    // Left arrow.
+    // The arrows: outlined, then filled row by row from the tip.
     pic.setForeColor(kBlack);
-    m_leftArrowX1 = idiv(m_cellWidth, 3);
-    m_leftArrowY1 = idiv(m_cellHeight, 2);
-    m_leftArrowX2 = idiv(m_cellWidth * 2, 3);
-    m_leftArrowY2 = idiv(m_cellHeight * 3, 4);
-    m_leftArrowX3 = idiv(m_cellWidth * 2, 3);
-    m_leftArrowY3 = idiv(m_cellHeight, 4);
-    pic.line(m_leftArrowX1, m_leftArrowY1, m_leftArrowX2, m_leftArrowY2);
-    pic.line(m_leftArrowX1, m_leftArrowY1, m_leftArrowX3, m_leftArrowY3);
-    pic.line(m_leftArrowX2, m_leftArrowY2, m_leftArrowX3, m_leftArrowY3);
-    fillArrow(m_leftArrowX1, m_leftArrowX2, m_leftArrowY3, m_leftArrowY2);
-
-    // Right arrow, each row scanned from the tip leftwards.
-    m_rightArrowX1 = m_cellWidth * 6 + idiv(m_cellWidth * 2, 3);
-    m_rightArrowY1 = idiv(m_cellHeight, 2);
-    m_rightArrowX2 = m_cellWidth * 6 + idiv(m_cellWidth, 3);
-    m_rightArrowY2 = idiv(m_cellHeight * 3, 4);
-    m_rightArrowX3 = m_cellWidth * 6 + idiv(m_cellWidth, 3);
-    m_rightArrowY3 = idiv(m_cellHeight, 4);
-    pic.line(m_rightArrowX1, m_rightArrowY1, m_rightArrowX2, m_rightArrowY2);
-    pic.line(m_rightArrowX1, m_rightArrowY1, m_rightArrowX3, m_rightArrowY3);
-    pic.line(m_rightArrowX2, m_rightArrowY2, m_rightArrowX3, m_rightArrowY3);
-    fillArrow(m_rightArrowX1, m_rightArrowX2, m_rightArrowY3, m_rightArrowY2);
+    for (const MonthGrid::Arrow& arrow : {m_grid.leftArrow(), m_grid.rightArrow()}) {
+        pic.line(arrow.tip.x(), arrow.tip.y(), arrow.lowerBase.x(), arrow.lowerBase.y());
+        pic.line(arrow.tip.x(), arrow.tip.y(), arrow.upperBase.x(), arrow.upperBase.y());
+        pic.line(arrow.lowerBase.x(), arrow.lowerBase.y(), arrow.upperBase.x(), arrow.upperBase.y());
+        fillArrow(arrow);
+    }
 
     // Title: month and year.
     pic.setForeColor(kBlue);
     const QString title = QString::fromLatin1(kMonthNames[first.month() - 1]) + QLatin1Char(' ')
                           + QString::number(iNewYear);
     pic.setFontBold(true);
-    pic.setCurrentY(idiv(whole(m_cellHeight - pic.textHeight(title)), 2));
+    pic.setCurrentY(idiv(whole(cellHeight - pic.textHeight(title)), 2));
     pic.setCurrentX(idiv(whole(scaleWidth - pic.textWidth(title)), 2));
     pic.print(title);
     pic.setFontBold(false);
     pic.setForeColor(kBlack);
 
     // Weekday initials.
-    pic.setCurrentY(m_cellHeight + idiv(whole(m_cellHeight - pic.textHeight(QStringLiteral("W"))), 2));
-    for (int i = 0; i <= 6; ++i) {
+    // A line of text centred in its row.
+    const int textTop = idiv(whole(cellHeight - pic.textHeight(QStringLiteral("W"))), 2);
+    pic.setCurrentY(cellHeight + textTop);
+    for (int i = 0; i < MonthGrid::Columns; ++i) {
         const QString letter = QString(QLatin1Char(kWeekdayInitials[i]));
-        pic.setCurrentX(i * m_cellWidth + idiv(whole(m_cellWidth - pic.textWidth(letter)), 2));
+        pic.setCurrentX(i * cellWidth + idiv(whole(cellWidth - pic.textWidth(letter)), 2));
         pic.print(letter, false);
     }
 
-    // The current date moves into the month shown, with run-on.
-    m_currentDate = CalendarDates::serial(m_displayYear, m_displayMonth,
-                                          m_currentDate.isNull() ? 1 : m_currentDate.day());
-
-    // Days in the month shown: the day before the next month's first.
-    const QDate next = CalendarDates::serial(iNewYear, iNewMonth + 1, 1);
-    const QDate last = CalendarDates::serial(next.year(), next.month(), next.day() - 1);
-    m_daysInMonth = static_cast<qint16>(last.day());
-
     // Day numbers.
-    qint16 col = static_cast<qint16>(CalendarDates::weekday(first) - 1);
-    qint16 row = 2;
-    qint16 selectedRow = 0, selectedCol = 0;
-    pic.setCurrentY(2 * m_cellHeight + idiv(whole(m_cellHeight - pic.textHeight(QStringLiteral("W"))), 2));
-    for (qint16 d = 1; d <= m_daysInMonth; ++d) {
-        if (m_currentDate.day() == d) {
-            selectedRow = row;
-            selectedCol = col;
-        }
+    for (int d = 1; d <= m_grid.daysInMonth(); ++d) {
+        const QPoint at = m_grid.cellOfDay(d);
         const QString text = QString::number(d);
-        pic.setCurrentX(col * m_cellWidth + idiv(whole(m_cellWidth - pic.textWidth(text)), 2));
+        pic.setCurrentY(at.y() * cellHeight + textTop);
+        pic.setCurrentX(at.x() * cellWidth + idiv(whole(cellWidth - pic.textWidth(text)), 2));
         pic.print(text, false);
-        col = static_cast<qint16>((col + 1) % 7);
-        if (col == 0) {
-            pic.setCurrentY(pic.currentY() + m_cellHeight);
-            ++row;
-        }
     }
 
     // Sunken bevel around the selected day.
-    const int r = selectedRow, c = selectedCol;
+    const QRect s = m_grid.cellRect(m_grid.selectedCell().y(), m_grid.selectedCell().x()).translated(1, 1);
+    const int left = s.left(), top = s.top(), right = left + cellWidth, bottom = top + cellHeight;
     pic.setForeColor(buttonShadow);
-    pic.line(c * m_cellWidth + 1, r * m_cellHeight + 1, c * m_cellWidth + 1, (r + 1) * m_cellHeight + 1);
-    pic.line(c * m_cellWidth + 1, r * m_cellHeight + 1, (c + 1) * m_cellWidth + 1, r * m_cellHeight + 1);
+    pic.line(left, top, left, bottom);
+    pic.line(left, top, right, top);
     pic.setForeColor(kWhite);
-    pic.line((c + 1) * m_cellWidth + 1, r * m_cellHeight + 1, (c + 1) * m_cellWidth + 1, (r + 1) * m_cellHeight + 1);
-    pic.line(c * m_cellWidth + 1, (r + 1) * m_cellHeight + 1, (c + 1) * m_cellWidth + 1, (r + 1) * m_cellHeight + 1);
+    pic.line(right, top, right, bottom);
+    pic.line(left, bottom, right, bottom);
 
     // Show what was drawn.
     pic.refresh();
@@ -340,12 +308,12 @@ void clsComboCal::setDateStyle(qint16 style)
 
 QRect clsComboCal::leftArrowBox() const
 {
-    return QRect(QPoint(m_leftArrowX1, m_leftArrowY3), QPoint(m_leftArrowX2, m_leftArrowY2));
+    return m_grid.leftArrow().box();
 }
 
 QRect clsComboCal::rightArrowBox() const
 {
-    return QRect(QPoint(m_rightArrowX2, m_rightArrowY3), QPoint(m_rightArrowX1, m_rightArrowY2));
+    return m_grid.rightArrow().box();
 }
 
 void clsComboCal::copyUpPicture()
@@ -357,32 +325,28 @@ void clsComboCal::copyUpPicture()
 
 bool clsComboCal::cellOf(float X, float Y, qint16& row, qint16& col) const
 {
-    if (m_cellWidth == 0 || m_cellHeight == 0)
+    const MonthGrid::CellSize cell = m_grid.cell();
+    if (cell.width == 0 || cell.height == 0)
         return false;
-    row = idiv(Y, m_cellHeight);
-    col = idiv(X, m_cellWidth);
+    row = idiv(Y, cell.height);
+    col = idiv(X, cell.width);
     return true;
-}
-
-qint16 clsComboCal::dayOfCell(qint16 row, qint16 col) const
-{
-    const int offset = CalendarDates::weekday(CalendarDates::serial(m_displayYear, m_displayMonth, 1)) - 1;
-    return static_cast<qint16>((row - 2) * 7 + col - offset + 1);
 }
 
 bool clsComboCal::takeDayOf(qint16 row, qint16 col)
 {
-    const qint16 day = dayOfCell(row, col);
-    const bool valid = day > 0 && day <= m_daysInMonth;
+    const int day = m_grid.dayNumberAt(row, col);
+    const bool valid = day > 0 && day <= m_grid.daysInMonth();
     m_currentDate = valid ? CalendarDates::serial(m_displayYear, m_displayMonth, day) : QDate();
     return valid;
 }
 
-void clsComboCal::fillArrow(int fromX, int toX, int fromY, int toY)
+void clsComboCal::fillArrow(const MonthGrid::Arrow& arrow)
 {
     PictureBox& pic = *m_picture;
+    const int fromX = arrow.tip.x(), toX = arrow.lowerBase.x();
     const int step = fromX <= toX ? 1 : -1;
-    for (int y = fromY; y <= toY; ++y) {
+    for (int y = arrow.upperBase.y(); y <= arrow.lowerBase.y(); ++y) {
         bool started = false;
         for (int x = fromX; x != toX + step; x += step) {
             if (!started && pic.point(x, y) == kBlack)
@@ -393,13 +357,14 @@ void clsComboCal::fillArrow(int fromX, int toX, int fromY, int toY)
     }
 }
 
-void clsComboCal::swapArrowInk(int fromX, int toX, int fromY, int toY, bool pressed)
+void clsComboCal::swapArrowInk(const MonthGrid::Arrow& arrow, bool pressed)
 {
     PictureBox& pic = *m_picture;
     const QColor from = pressed ? kBlack : kWhite;
     const QColor to = pressed ? kWhite : kBlack;
+    const int fromX = arrow.tip.x(), toX = arrow.lowerBase.x();
     const int step = fromX <= toX ? 1 : -1;
-    for (int y = fromY; y <= toY; ++y)
+    for (int y = arrow.upperBase.y(); y <= arrow.lowerBase.y(); ++y)
         for (int x = fromX; x != toX + step; x += step)
             if (pic.point(x, y) == from)
                 pic.pset(x, y, to);
@@ -409,8 +374,5 @@ void clsComboCal::swapArrowInk(int fromX, int toX, int fromY, int toY, bool pres
 
 void clsComboCal::pressedArrowLook(qint16 col, bool pressed)
 {
-    if (col == 0)
-        swapArrowInk(m_leftArrowX1, m_leftArrowX2, m_leftArrowY3, m_leftArrowY2, pressed);
-    else
-        swapArrowInk(m_rightArrowX1, m_rightArrowX2, m_rightArrowY3, m_rightArrowY2, pressed);
+    swapArrowInk(col == 0 ? m_grid.leftArrow() : m_grid.rightArrow(), pressed);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/MonthGrid.h"
+
 #include <QDate>
 #include <QPointer>
 #include <QRect>
@@ -10,13 +12,10 @@ class QLineEdit;
 class SystemClock;
 
 // A drop-down month calendar over three controls that its owner hands over: a picture
-// box (the month grid), an image used as its button, and a text box that receives the
-// picked date. The owner forwards the pointer events of the picture and of the image.
-//
-// The grid is 8 rows by 7 columns of equal cells: row 0 holds the arrows to the
-// previous and next month and the title, row 1 the weekday initials, rows 2 to 7 the
-// days. The current date is null while Empty; after the first paint it always holds a
-// date of the month shown.
+// box (the month grid, see MonthGrid), an image used as its button, and a text box that
+// receives the picked date. The owner forwards the pointer events of the picture and of
+// the image. The current date is null while Empty; after the first paint it always holds
+// a date of the month shown.
 class clsComboCal
 {
 public:
@@ -42,9 +41,9 @@ public:
     // The geometry of the last paint, for the owner and the tests.
     qint16 displayMonth() const { return m_displayMonth; }
     qint16 displayYear() const { return m_displayYear; }
-    qint16 cellWidth() const { return m_cellWidth; }
-    qint16 cellHeight() const { return m_cellHeight; }
-    qint16 daysInMonth() const { return m_daysInMonth; }
+    qint16 cellWidth() const { return m_grid.cell().width; }
+    qint16 cellHeight() const { return m_grid.cell().height; }
+    qint16 daysInMonth() const { return static_cast<qint16>(m_grid.daysInMonth()); }
     // The boxes scanned to fill the arrows and to change their look.
     QRect leftArrowBox() const;
     QRect rightArrowBox() const;
@@ -56,12 +55,10 @@ private:
     void copyUpPicture();
     // The cell of a point, without clamping; false before the first paint.
     bool cellOf(float X, float Y, qint16& row, qint16& col) const;
-    // The day of a cell of the month shown; valid when 1 to m_daysInMonth.
-    qint16 dayOfCell(qint16 row, qint16 col) const;
     // The current date becomes the cell's day, or Empty for a blank cell; true for a day.
     bool takeDayOf(qint16 row, qint16 col);
-    void fillArrow(int fromX, int toX, int fromY, int toY);
-    void swapArrowInk(int fromX, int toX, int fromY, int toY, bool pressed);
+    void fillArrow(const MonthGrid::Arrow& arrow);
+    void swapArrowInk(const MonthGrid::Arrow& arrow, bool pressed);
     void pressedArrowLook(qint16 col, bool pressed);
 
     const SystemClock* m_clock;
@@ -72,18 +69,10 @@ private:
     QPointer<ImageBox> m_downPicture;
     QPointer<QLineEdit> m_text;
     qint16 m_style = 0;
-    qint16 m_cellWidth = 0;
-    qint16 m_cellHeight = 0;
     qint16 m_displayMonth = 0;
     qint16 m_displayYear = 0;
     QDate m_currentDate; // null: Empty
-    qint16 m_daysInMonth = 0; // 0: Empty, before the first paint
-    qint16 m_leftArrowX1 = 0, m_leftArrowY1 = 0;
-    qint16 m_leftArrowX2 = 0, m_leftArrowY2 = 0;
-    qint16 m_leftArrowX3 = 0, m_leftArrowY3 = 0;
-    qint16 m_rightArrowX1 = 0, m_rightArrowY1 = 0;
-    qint16 m_rightArrowX2 = 0, m_rightArrowY2 = 0;
-    qint16 m_rightArrowX3 = 0, m_rightArrowY3 = 0;
+    MonthGrid m_grid; // the month shown; empty before the first paint
     qint16 m_downRow = 0, m_downCol = 0;
     qint16 m_arrowPressed = False;
     qint16 m_dayPressed = False;
