@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite qt6-tools-dev qt6-tools-dev-tools
-    qt6-qpa-plugins libgl-dev
+    qt6-qpa-plugins qt6-wayland libgl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
     locales xvfb xauth dbus dbus-x11 python3-dbusmock

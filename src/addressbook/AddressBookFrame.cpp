@@ -165,7 +165,7 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
         const ::Recordset* records = m_data->Recordset();
         if (!records || records->isAdding() || m_data->isDirty())
             return nullptr;
-        return m_data->Database();
+        return m_data->database();
     });
     auto* vcard = new VCardMenu(this, m_platform, *m_cards);
     connect(vcard, &VCardMenu::cardsImported, this, [this] {
@@ -329,15 +329,15 @@ void AddressBookFrame::cmdCaricaDb_Click()
         m_data->Refresh();
         // A damaged file is only read: writing into it could lose what is still there. It is
         // opened again read-only, until the user puts a sound copy in its place.
-        damage = m_data->Database()->damage();
+        damage = m_data->database()->damage();
         if (!damage.isEmpty()) {
             m_data->setReadOnly(true);
             m_data->setDatabaseName(ArchiveSchema::FileName);
             m_data->Refresh();
         }
-        const TableDef nomi = m_data->Database()->TableDefs(ArchiveSchema::Table);
+        const TableDef nomi = m_data->database()->TableDefs(ArchiveSchema::Table);
         checkFields(nomi);
-        if (damage.isEmpty() && !m_data->Database()->isReadOnly())
+        if (damage.isEmpty() && !m_data->database()->isReadOnly())
             convertEarlierArchive();
         for (int i = 0; i < ArchiveSchema::NotesField; ++i) {
             const ::Field& f = nomi.Fields.at(i);
@@ -385,7 +385,7 @@ void AddressBookFrame::checkFields(const TableDef& nomi)
 void AddressBookFrame::convertEarlierArchive()
 {
     try {
-        m_data->Database()->dropOwnCollation();
+        m_data->database()->dropOwnCollation();
     } catch (const DbError& e) {
         beep();
         message(QStringLiteral("Impossibile aggiornare il formato dell'archivio %1: resta com'era e si usa come "

@@ -62,7 +62,7 @@ public:
     // Throws DbError: FileNotFound for a missing file, which is never created.
     void Refresh();
 
-    ::Database* Database() const { return m_database.get(); }
+    Database* database() const { return m_database.get(); }
     ::Recordset* Recordset() const { return m_recordset.get(); }
 
     // Binds a box that names its field in the "DataField" property.
@@ -128,6 +128,6 @@ private:
     QList<QWidget*> m_boxes;
     QList<QString> m_shownValues; // each box's field as the record holds it
     QList<QString> m_shown;       // each box's text as shown, before the user's edits
-    std::unique_ptr<::Database> m_database;
+    std::unique_ptr<Database> m_database;
     std::unique_ptr<::Recordset> m_recordset;
 };

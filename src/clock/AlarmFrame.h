@@ -40,7 +40,6 @@ public:
     // day). Rings when the alarm clock says so; returns when the ringing is over.
     void tick(const QDateTime& now, const QTime& alarmTime);
 
-    const AlarmClock& alarmClock() const { return m_alarm; }
     // The armed flag: -1 armed, 0 not.
     qint16 AllarmeAttivo() const { return m_alarm.isArmed() ? -1 : 0; }
 

@@ -126,12 +126,12 @@ class tst_AddressBook : public QObject
         m_fake->beeper.count = 0;
     }
     // The cards in the file, read on the loaded archive's own connection (it holds the file).
-    QList<QStringList> stored() const { return ArchiveFiles::read(*m_frame->dbNomi()->Database()); }
+    QList<QStringList> stored() const { return ArchiveFiles::read(*m_frame->dbNomi()->database()); }
     QString lastBox() const { return m_fake->dialogs.boxes.isEmpty() ? QString() : m_fake->dialogs.boxes.last().text; }
     // A field of the first card in surname order, as its bytes in the file (hex).
     QByteArray storedBytes(const QString& field) const
     {
-        QSqlQuery q(m_frame->dbNomi()->Database()->connection());
+        QSqlQuery q(m_frame->dbNomi()->database()->connection());
         if (!q.exec(QStringLiteral("SELECT hex(CAST(%1 AS BLOB)) FROM Nomi ORDER BY rowid LIMIT 1")
                         .arg(DBEngine::quoteName(field))) ||
             !q.next())
@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(lastBox(), "Creazione archivio ultimata !");
         QCOMPARE(ArchiveFiles::read(archive()).size(), 0);
         QCOMPARE(box(0)->text(), QString());
-        QVERIFY(!m_frame->dbNomi()->Database());
+        QVERIFY(!m_frame->dbNomi()->database());
     }
 
     // Another program holds the file: it is neither closed nor deleted under it.
@@ -1160,7 +1160,7 @@ private slots:
                      && lastBox().contains("sola lettura"),
                  qPrintable(lastBox()));
         QCOMPARE(dialogs().boxes.last().style, MsgStyle::Critical);
-        QVERIFY(m_frame->dbNomi()->Database()->isReadOnly());
+        QVERIFY(m_frame->dbNomi()->database()->isReadOnly());
 
         if (pageType == 0x0A) {
             // The cards' own pages are sound: they are shown, and every change is refused.
@@ -1188,7 +1188,7 @@ private slots:
         QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(archive()).constData()), 0);
         dialogs().boxes.clear();
         load();
-        QVERIFY(!m_frame->dbNomi()->Database()->isReadOnly());
+        QVERIFY(!m_frame->dbNomi()->database()->isReadOnly());
         click("cmdNuovaScheda");
         QTest::keyClicks(box(0), "Nuovo");
         click("cmdSalvaScheda");
