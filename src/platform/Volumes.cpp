@@ -12,44 +12,58 @@ namespace {
 
 using QueryKey = std::pair<const Volumes*, QString>;
 
-std::mutex busyMutex;
-std::set<QueryKey> busyQueries; // queries whose worker has not come back yet
-
-bool markBusy(const QueryKey& key)
+// The queries whose worker has not come back yet. Shared with the workers, so that one coming
+// back after the program's statics are gone, at exit, still finds it.
+struct BusyQueries
 {
-    std::lock_guard lock(busyMutex);
-    return busyQueries.insert(key).second;
-}
+    std::mutex mutex;
+    std::set<QueryKey> keys;
 
-void markDone(const QueryKey& key)
+    bool markBusy(const QueryKey& key)
+    {
+        std::lock_guard lock(mutex);
+        return keys.insert(key).second;
+    }
+    void markDone(const QueryKey& key)
+    {
+        std::lock_guard lock(mutex);
+        keys.erase(key);
+    }
+};
+
+const std::shared_ptr<BusyQueries>& busyQueries()
 {
-    std::lock_guard lock(busyMutex);
-    busyQueries.erase(key);
+    static const auto busy = std::make_shared<BusyQueries>();
+    return busy;
 }
 
 // Starts the query on a worker; nothing when the same query is still stuck or no thread starts.
 std::optional<std::future<VolumeSpace>> start(const Volumes& volumes, const QString& mountPoint)
 {
+    // The key only tells queries apart: the worker never reaches `volumes` through it.
     const QueryKey key{&volumes, mountPoint};
-    if (!markBusy(key))
+    std::shared_ptr<BusyQueries> busy = busyQueries();
+    if (!busy->markBusy(key))
         return std::nullopt;
 
     auto answer = std::make_shared<std::promise<VolumeSpace>>();
     std::future<VolumeSpace> future = answer->get_future();
     try {
+        std::function<VolumeSpace()> task = volumes.queryTask(mountPoint);
         // Detached: a hung network mount may keep the worker in the kernel for good, and
-        // nobody must wait for it, not even at exit.
-        std::thread([answer, key] {
+        // nobody must wait for it, not even at exit. It holds only what it shares ownership
+        // of (the task, the answer, the busy list), so nothing it touches goes before it.
+        std::thread([answer, busy, key, task = std::move(task)] {
             VolumeSpace space;
             try {
-                space = key.first->query(key.second);
+                space = task();
             } catch (...) {
             }
-            markDone(key);
+            busy->markDone(key);
             answer->set_value(space);
         }).detach();
-    } catch (const std::system_error&) {
-        markDone(key);
+    } catch (...) { // no thread (std::system_error), or no memory for the task
+        busy->markDone(key);
         return std::nullopt;
     }
     return future;

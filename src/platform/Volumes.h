@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 // What a mounted volume tells about itself. Every value stays 0 when the volume cannot be read.
 struct VolumeSpace
@@ -23,9 +24,13 @@ class Volumes
     virtual ~Volumes() = default;
 
     virtual QList<QString> mountPoints() const = 0;
-    // May block for as long as the volume takes to answer (a network mount may never answer);
-    // callers on the interface thread go through queryWithin(). Must stay callable from another thread.
-    virtual VolumeSpace query(const QString& mountPoint) const = 0;
+    // The question to one volume, as a task that owns all it needs and never refers back to this
+    // object: it runs on a worker that may outlive this object, since a network mount that does
+    // not answer keeps its worker in the kernel for good, even at exit.
+    virtual std::function<VolumeSpace()> queryTask(const QString& mountPoint) const = 0;
+    // Asks here and now: may block for as long as the volume takes to answer. Callers on the
+    // interface thread go through queryWithin().
+    VolumeSpace query(const QString& mountPoint) const { return queryTask(mountPoint)(); }
 };
 
 // How long the interface waits for a volume before showing it as unreadable.
@@ -33,7 +38,7 @@ inline constexpr std::chrono::milliseconds VolumeQueryLimit{2000};
 
 // Asks the volume on a worker thread and waits at most `limit`; a volume that does not answer in
 // time reads as all zeros. While an earlier query of the same volume is still stuck, answers zeros
-// at once instead of piling up another stuck thread. `volumes` must outlive the worker threads.
+// at once instead of piling up another stuck thread. `volumes` may go while a worker is stuck.
 VolumeSpace queryWithin(const Volumes& volumes, const QString& mountPoint,
                         std::chrono::milliseconds limit = VolumeQueryLimit);
 // The same for several volumes asked side by side: the whole wait stays within one `limit`.

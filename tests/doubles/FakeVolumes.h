@@ -5,12 +5,49 @@
 #include <QMap>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 // Volumes with scripted space. hold() makes every query hang, like a network mount whose server
-// is gone, until release(); the double waits for its hung queries before it goes away.
+// is gone, until release(). What a query uses lives in a state the queries share: a hung query
+// outlives the double, as one on a real hung mount outlives the real volumes.
 class FakeVolumes : public Volumes
 {
+  public:
+    // What the double and its queries share. hold(), release() and running() work after the
+    // double is gone, through state().
+    struct State
+    {
+        QMap<QString, VolumeSpace> spaces;
+
+        void hold()
+        {
+            std::lock_guard lock(mutex);
+            holding = true;
+        }
+        void release()
+        {
+            std::lock_guard lock(mutex);
+            holding = false;
+            changed.notify_all();
+        }
+        int running() const
+        {
+            std::lock_guard lock(mutex);
+            return runningCount;
+        }
+
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        int runningCount = 0;
+        QList<QString> asked;
+        QList<QString> points; // empty: the keys of `spaces`, sorted
+        bool holding = false;
+    };
+
+  private:
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+
   public:
     FakeVolumes()
     {
@@ -18,65 +55,44 @@ class FakeVolumes : public Volumes
         spaces["/home"] = {-123456789, 4'000'000'000ull, 3'000'000'000ull};
         spaces["/media/chiavetta"] = {0x0a0b0c0d, 8'000'000'000ull, 7'500'000'000ull};
     }
-    ~FakeVolumes() override
-    {
-        release();
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_running == 0; });
-    }
+    // A query still held goes on hanging until release() on the state.
+    ~FakeVolumes() override = default;
 
     QList<QString> mountPoints() const override
     {
-        std::lock_guard lock(m_mutex);
-        return m_points.isEmpty() ? spaces.keys() : m_points;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->points.isEmpty() ? spaces.keys() : m_state->points;
     }
 
-    VolumeSpace query(const QString& mountPoint) const override
+    std::function<VolumeSpace()> queryTask(const QString& mountPoint) const override
     {
-        std::unique_lock lock(m_mutex);
-        ++m_running;
-        m_asked << mountPoint;
-        m_changed.wait(lock, [this] { return !m_holding; });
-        --m_running;
-        m_changed.notify_all();
-        return spaces.value(mountPoint);
+        return [state = m_state, mountPoint] {
+            std::unique_lock lock(state->mutex);
+            ++state->runningCount;
+            state->asked << mountPoint;
+            state->changed.wait(lock, [&] { return !state->holding; });
+            --state->runningCount;
+            state->changed.notify_all();
+            return state->spaces.value(mountPoint);
+        };
     }
+
+    std::shared_ptr<State> state() const { return m_state; }
 
     // Change these only while no query runs.
-    QMap<QString, VolumeSpace> spaces;
+    QMap<QString, VolumeSpace>& spaces = m_state->spaces;
 
     void setMountPoints(const QList<QString>& points)
     {
-        std::lock_guard lock(m_mutex);
-        m_points = points;
+        std::lock_guard lock(m_state->mutex);
+        m_state->points = points;
     }
-    void hold()
-    {
-        std::lock_guard lock(m_mutex);
-        m_holding = true;
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_holding = false;
-        m_changed.notify_all();
-    }
+    void hold() { m_state->hold(); }
+    void release() { m_state->release(); }
     QList<QString> asked() const
     {
-        std::lock_guard lock(m_mutex);
-        return m_asked;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->asked;
     }
-    int running() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_running;
-    }
-
-  private:
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    mutable int m_running = 0;
-    mutable QList<QString> m_asked;
-    QList<QString> m_points; // empty: the keys of `spaces`, sorted
-    bool m_holding = false;
+    int running() const { return m_state->running(); }
 };

@@ -77,6 +77,25 @@ std::int32_t serialOf(const MountTable::Entry& entry, const QString& uuidLinks)
     return 0;
 }
 
+// What one volume tells about itself; may block for as long as the volume takes to answer.
+VolumeSpace querySpace(const QString& mountPoint, const QString& mountInfoPath, const QString& uuidLinks)
+{
+    const QList<MountTable::Entry> table = readTable(mountInfoPath);
+    VolumeSpace space;
+    for (const MountTable::Entry& e : table)
+        if (e.mountPoint == mountPoint)
+            space.serial = serialOf(e, uuidLinks); // the last mount on a point is the visible one
+
+    struct statvfs fs
+    {
+    };
+    if (statvfs(QFile::encodeName(mountPoint).constData(), &fs) == 0) {
+        space.totalBytes = std::uint64_t(fs.f_blocks) * fs.f_frsize;
+        space.freeBytes = std::uint64_t(fs.f_bavail) * fs.f_frsize;
+    }
+    return space;
+}
+
 } // namespace
 
 LinuxVolumes::LinuxVolumes(QString mountInfoPath, QString uuidLinks)
@@ -103,24 +122,10 @@ QList<QString> LinuxVolumes::mountPoints() const
     return points;
 }
 
-VolumeSpace LinuxVolumes::query(const QString& mountPoint) const
+std::function<VolumeSpace()> LinuxVolumes::queryTask(const QString& mountPoint) const
 {
-    // Runs on a worker that may outlive this object when a network mount hangs: take copies
-    // of what is needed before the call that can block.
-    const QList<MountTable::Entry> table = readTable(m_mountInfoPath);
-    const QString uuidLinks = m_uuidLinks;
-
-    VolumeSpace space;
-    for (const MountTable::Entry& e : table)
-        if (e.mountPoint == mountPoint)
-            space.serial = serialOf(e, uuidLinks); // the last mount on a point is the visible one
-
-    struct statvfs fs
-    {
+    // Copies of the names: the task may run after this object is gone.
+    return [mountPoint, mountInfoPath = m_mountInfoPath, uuidLinks = m_uuidLinks] {
+        return querySpace(mountPoint, mountInfoPath, uuidLinks);
     };
-    if (statvfs(QFile::encodeName(mountPoint).constData(), &fs) == 0) {
-        space.totalBytes = std::uint64_t(fs.f_blocks) * fs.f_frsize;
-        space.freeBytes = std::uint64_t(fs.f_bavail) * fs.f_frsize;
-    }
-    return space;
 }

@@ -10,7 +10,7 @@ class LinuxVolumes : public Volumes
     explicit LinuxVolumes(QString mountInfoPath = "/proc/self/mountinfo", QString uuidLinks = "/dev/disk/by-uuid");
 
     QList<QString> mountPoints() const override;
-    VolumeSpace query(const QString& mountPoint) const override;
+    std::function<VolumeSpace()> queryTask(const QString& mountPoint) const override;
 
   private:
     QString m_mountInfoPath;
