@@ -337,7 +337,7 @@ void AddressBookFrame::cmdCaricaDb_Click()
         }
         const TableDef nomi = m_data->Database()->TableDefs(ArchiveSchema::Table);
         checkFields(nomi);
-        if (damage.isEmpty() && !m_data->Database()->isReadOnly())
+        if (damage.isEmpty())
             convertEarlierArchive();
         for (int i = 0; i < ArchiveSchema::NotesField; ++i) {
             const ::Field& f = nomi.Fields.at(i);
@@ -381,7 +381,8 @@ void AddressBookFrame::checkFields(const TableDef& nomi)
 }
 
 // An archive of an earlier build names the program's own order in its table, which other
-// tools cannot read; it is rewritten once. If that fails the archive is still used as it is.
+// tools cannot read; it is rewritten once. If that fails, or the file cannot be written, the
+// archive is still used as it is and the user is told why. A damaged one is never rewritten.
 void AddressBookFrame::convertEarlierArchive()
 {
     try {
