@@ -274,6 +274,8 @@ void AddressBookFrame::sscCreaArc_Click()
                                    MsgStyle::YesNoQuestion, caption());
         if (answer != MsgAnswer::Yes)
             return;
+        if (!m_data->storeTyped())
+            return;
         // Closing our own archive releases its lock; a lock held by another program means the
         // file is in use there, and it stays as it is.
         bool removed = false;
@@ -320,6 +322,9 @@ void AddressBookFrame::sscCreaArc_Click()
 
 void AddressBookFrame::cmdCaricaDb_Click()
 {
+    // A card whose typed text cannot be stored stays as it is; the store said why.
+    if (!m_data->storeTyped())
+        return;
     QString damage;
     try {
         m_data->setReadOnly(false);
@@ -431,6 +436,8 @@ void AddressBookFrame::reportLoadFailure(const DbError& e)
 
 void AddressBookFrame::cmdOrdina_Click()
 {
+    if (!m_data->storeTyped())
+        return;
     try {
         m_data->setRecordSource(QStringLiteral("SELECT * FROM [Nomi] ORDER BY ")
                                 + DBEngine::collated(m_order->currentText()));
