@@ -274,6 +274,8 @@ void AddressBookFrame::sscCreaArc_Click()
                                    MsgStyle::YesNoQuestion, caption());
         if (answer != MsgAnswer::Yes)
             return;
+        if (!m_data->storeTyped())
+            return;
         // Closing our own archive releases its lock; a lock held by another program means the
         // file is in use there, and it stays as it is.
         bool removed = false;
@@ -320,6 +322,9 @@ void AddressBookFrame::sscCreaArc_Click()
 
 void AddressBookFrame::cmdCaricaDb_Click()
 {
+    // A card whose typed text cannot be stored stays as it is; the store said why.
+    if (!m_data->storeTyped())
+        return;
     QString damage;
     try {
         m_data->setReadOnly(false);
@@ -337,7 +342,7 @@ void AddressBookFrame::cmdCaricaDb_Click()
         }
         const TableDef nomi = m_data->database()->TableDefs(ArchiveSchema::Table);
         checkFields(nomi);
-        if (damage.isEmpty() && !m_data->database()->isReadOnly())
+        if (damage.isEmpty())
             convertEarlierArchive();
         for (int i = 0; i < ArchiveSchema::NotesField; ++i) {
             const ::Field& f = nomi.Fields.at(i);
@@ -381,7 +386,8 @@ void AddressBookFrame::checkFields(const TableDef& nomi)
 }
 
 // An archive of an earlier build names the program's own order in its table, which other
-// tools cannot read; it is rewritten once. If that fails the archive is still used as it is.
+// tools cannot read; it is rewritten once. If that fails, or the file cannot be written, the
+// archive is still used as it is and the user is told why. A damaged one is never rewritten.
 void AddressBookFrame::convertEarlierArchive()
 {
     try {
@@ -430,6 +436,8 @@ void AddressBookFrame::reportLoadFailure(const DbError& e)
 
 void AddressBookFrame::cmdOrdina_Click()
 {
+    if (!m_data->storeTyped())
+        return;
     try {
         m_data->setRecordSource(QStringLiteral("SELECT * FROM [Nomi] ORDER BY ")
                                 + DBEngine::collated(m_order->currentText()));

@@ -74,17 +74,32 @@ void DataControl::close()
     m_dirty = false;
 }
 
+void DataControl::storeTypedOrThrow()
+{
+    if (!m_recordset || !m_dirty)
+        return;
+    try {
+        storeBoxes();
+    } catch (const DbError& e) {
+        emit StoreFailed(e.number(), e.text());
+        throw;
+    }
+}
+
+bool DataControl::storeTyped()
+{
+    try {
+        storeTypedOrThrow();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 void DataControl::Refresh()
 {
     // Text typed into the boxes is stored before the records are read again.
-    if (m_recordset && m_dirty) {
-        try {
-            storeBoxes();
-        } catch (const DbError& e) {
-            emit StoreFailed(e.number(), e.text());
-            throw;
-        }
-    }
+    storeTypedOrThrow();
     if (m_databaseName.isEmpty()) {
         close();
         m_reopen = false;

@@ -61,6 +61,9 @@ public:
     // shows its first record. An empty name closes the database and releases the file.
     // Throws DbError: FileNotFound for a missing file, which is never created.
     void Refresh();
+    // Stores text typed into the boxes, as Refresh does first. False when that failed: StoreFailed
+    // said why and the card stays shown with its text, so a caller does nothing more.
+    bool storeTyped();
 
     Database* database() const { return m_database.get(); }
     ::Recordset* Recordset() const { return m_recordset.get(); }
@@ -111,6 +114,8 @@ private:
     // Raises Validate and stores typed text; false when the store failed (already reported).
     bool leaveRecord(Action action);
     void storeBoxes();
+    // Stores typed text; on failure says so with StoreFailed and throws.
+    void storeTypedOrThrow();
     void showCurrent();
     void setBoxText(QWidget* box, const QString& text);
     QString boxText(int index) const;

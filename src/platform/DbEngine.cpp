@@ -34,6 +34,13 @@ sqlite3* handleOf(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+// Why a change of the file at path cannot be made.
+QString readOnlyText(const QString& path)
+{
+    return QStringLiteral("Il file %1 o la sua cartella sono in sola lettura: le modifiche non si possono registrare.")
+        .arg(QFileInfo(path).fileName());
+}
+
 // The engine's answer in the archive's terms. Qt hands over SQLite's result code as text.
 int numberFor(const QSqlError& error)
 {
@@ -109,10 +116,10 @@ const EngineCalls& engineCalls()
 }
 
 // An order on one field in the Italian order, "ORDER BY [field] COLLATE PV_ITALIANO [ASC|DESC]":
-// such a recordset is sorted here, from keys computed once per record, rather than by the
-// engine calling the order for every comparison; a field with an index is then read from the
-// index alone. Same result as the engine's ORDER BY: missing values first, then numbers, texts
-// in the Italian order, other values; equal values in the order the engine reads them.
+// such a recordset is read in order through an index where one gives the order, else sorted
+// here from keys made once per record, rather than by the engine calling the order for every
+// comparison. Same result as the engine's ORDER BY: missing values first, then numbers, texts
+// in the Italian order, other values; equal values by row number.
 bool parseItalianOrder(const QString& tail, QString& field, bool& descending)
 {
     static const QRegularExpression order(
@@ -127,51 +134,158 @@ bool parseItalianOrder(const QString& tail, QString& field, bool& descending)
     return true;
 }
 
-// False when the engine failed; its message is then in the connection's error.
-bool readSortedKeys(sqlite3* handle, const QString& table, const QString& field, bool descending, int expected,
-                    std::vector<qint64>& rows)
+// How a recordset in the Italian order was read.
+enum class SortRead
+{
+    Sorted,
+    NotHere, // left to the engine's own ORDER BY
+    Failed   // the engine failed; its message is then in the connection's error
+};
+
+// One number the engine answers for sql, or fallback.
+qint64 numberFrom(sqlite3* handle, const QString& sql, int column, qint64 fallback)
 {
     const EngineCalls& engine = engineCalls();
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    qint64 n = fallback;
+    if (engine.prepare(handle, utf8.constData(), int(utf8.size()), &statement, nullptr) == SQLITE_OK
+        && engine.step(statement) == SQLITE_ROW && engine.columnType(statement, column) != SQLITE_NULL)
+        n = engine.columnInt64(statement, column);
+    engine.finalize(statement);
+    return n;
+}
+
+// The index that reads the field in order, with its collation: a whole index on that field
+// alone, ascending, in the engine's byte order or in the Italian one (archives of earlier
+// builds have such). False when there is none.
+bool indexInOrder(const QSqlDatabase& c, const QString& table, const QString& field, QString& index,
+                  QString& collation)
+{
+    QSqlQuery q(c);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(table)))
+        return false;
+    QStringList whole;
+    while (q.next())
+        if (q.value(4).toInt() == 0) // not a partial index
+            whole << q.value(1).toString();
+    q.finish();
+    for (const QString& candidate : std::as_const(whole)) {
+        if (!q.exec(QStringLiteral("PRAGMA index_xinfo(%1)").arg(DBEngine::quoteName(candidate))))
+            return false;
+        int keyColumns = 0;
+        bool fits = false;
+        QString order;
+        while (q.next()) {
+            if (q.value(5).toInt() == 0)
+                continue; // the row number every index ends with
+            ++keyColumns;
+            fits = q.value(2).toString().compare(field, Qt::CaseInsensitive) == 0 && q.value(3).toInt() == 0;
+            order = q.value(4).toString();
+        }
+        q.finish();
+        if (keyColumns == 1 && fits
+            && (order.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0
+                || order == QLatin1String(ItalianCollation::Name))) {
+            index = candidate;
+            collation = order;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads the row numbers through an index on the field, in its order. An index in the Italian
+// order gives that order itself. One in the engine's byte order gives it too as long as every
+// text comes after the one before it in the Italian order as well (codes, numbers, names
+// written in one case), which is checked while reading: NotHere as soon as one does not.
+SortRead readThroughIndex(sqlite3* handle, const QString& table, const QString& field, const QString& index,
+                          const QString& collation, int expected, std::vector<qint64>& rows)
+{
+    const EngineCalls& engine = engineCalls();
+    const bool checked = collation != QLatin1String(ItalianCollation::Name);
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3 ORDER BY %1 COLLATE %4")
+                               .arg(field, table, DBEngine::quoteName(index), collation)
+                               .toUtf8();
+    if (engine.prepare(handle, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        engine.finalize(statement);
+        return SortRead::NotHere;
+    }
+    rows.clear();
+    rows.reserve(std::size_t(std::max(expected, 0)));
+    // The index holds missing values, numbers, texts and other values in this order, as the
+    // Italian order does; only texts are compared.
+    std::string last;
+    bool lastWasText = false;
+    int rc;
+    while ((rc = engine.step(statement)) == SQLITE_ROW) {
+        if (checked && engine.columnType(statement, 1) == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(engine.columnText(statement, 1));
+            const int size = engine.columnBytes(statement, 1);
+            if (!lastWasText || std::size_t(size) != last.size() || std::memcmp(text, last.data(), last.size()) != 0) {
+                if (lastWasText && ItalianCollation::compareUtf8(last.data(), int(last.size()), text, size) >= 0) {
+                    engine.finalize(statement);
+                    return SortRead::NotHere;
+                }
+                last.assign(text, std::size_t(size));
+            }
+            lastWasText = true;
+        }
+        rows.push_back(engine.columnInt64(statement, 0));
+    }
+    engine.finalize(statement);
+    return rc == SQLITE_DONE ? SortRead::Sorted : SortRead::Failed;
+}
+
+// Sorts the records from keys made once per record (once per run of equal values when an
+// index hands them over), rather than having the engine call the order for every comparison.
+SortRead readSortedKeys(sqlite3* handle, const QString& table, const QString& field, bool descending, int expected,
+                        std::vector<qint64>& rows)
+{
+    const EngineCalls& engine = engineCalls();
+    // Row numbers are kept counted from the first one, in 32 bits; a table whose numbers
+    // spread wider is left to the engine.
+    const qint64 firstRow = numberFrom(handle, QStringLiteral("SELECT min(rowid) FROM %1").arg(table), 0, 0);
+    const qint64 lastRow = numberFrom(handle, QStringLiteral("SELECT max(rowid) FROM %1").arg(table), 0, 0);
+    if (lastRow < firstRow || quint64(lastRow) - quint64(firstRow) > 0xFFFFFFFFull)
+        return SortRead::NotHere;
+
     sqlite3_stmt* statement = nullptr;
     const QByteArray sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(field, table).toUtf8();
     if (engine.prepare(handle, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
         engine.finalize(statement);
-        return false;
+        return SortRead::Failed;
     }
-    // Each record: the key's first sixteen bytes as two numbers, its row number, where the
-    // rest of the key lies and the key's whole length. Most keys fit in the numbers.
+    // Each record in 16 bytes: the first eight bytes of its key as a number, its row number
+    // counted from the first, and the rest of its key: the key's length when it has no more
+    // than eight bytes, else 9 + where the rest lies in one shared buffer (its length, then
+    // its bytes). Most keys fit in the number.
     struct Entry
     {
-        quint64 high, low;
-        qint64 row;
-        quint32 offset, length;
+        quint64 head;
+        quint32 row;
+        quint32 tail;
     };
+    static_assert(sizeof(Entry) == 16);
+    constexpr quint32 Short = 8;
     std::vector<Entry> entries;
-    if (expected <= 0) {
-        // Room for every record at once: growing by steps would hold two copies for a moment.
-        sqlite3_stmt* count = nullptr;
-        const QByteArray countSql = QStringLiteral("SELECT count(*) FROM %1").arg(table).toUtf8();
-        if (engine.prepare(handle, countSql.constData(), int(countSql.size()), &count, nullptr) == SQLITE_OK
-            && engine.step(count) == SQLITE_ROW)
-            expected = int(engine.columnInt64(count, 0));
-        engine.finalize(count);
-    }
     entries.reserve(std::size_t(std::max(expected, 0)));
-    std::string keys;
+    std::string rest;
     std::string key;
     // Read through an index, equal values come one after the other: the key is made once.
     std::string lastText;
     bool lastWasText = false;
     int rc;
     while ((rc = engine.step(statement)) == SQLITE_ROW) {
+        const quint32 row = quint32(quint64(engine.columnInt64(statement, 0)) - quint64(firstRow));
         const int type = engine.columnType(statement, 1);
         if (type == SQLITE_TEXT && lastWasText) {
             const auto* text = reinterpret_cast<const char*>(engine.columnText(statement, 1));
             const std::size_t size = std::size_t(engine.columnBytes(statement, 1));
             if (size == lastText.size() && std::memcmp(text, lastText.data(), size) == 0) {
-                const Entry& previous = entries.back();
-                entries.push_back({previous.high, previous.low, engine.columnInt64(statement, 0), previous.offset,
-                                   previous.length});
+                entries.push_back({entries.back().head, row, entries.back().tail});
                 continue;
             }
         }
@@ -207,36 +321,46 @@ bool readSortedKeys(sqlite3* handle, const QString& table, const QString& field,
             break;
         }
         }
-        auto number = [&key](std::size_t from) {
-            quint64 n = 0;
-            for (std::size_t i = from; i < from + 8; ++i)
-                n = (n << 8) | (i < key.size() ? quint64(uchar(key[i])) : 0);
-            return n;
-        };
-        const std::size_t rest = key.size() > 16 ? key.size() - 16 : 0;
-        entries.push_back(
-            {number(0), number(8), engine.columnInt64(statement, 0), quint32(keys.size()), quint32(key.size())});
-        if (rest)
-            keys.append(key, 16, rest);
+        quint64 head = 0;
+        for (std::size_t i = 0; i < Short; ++i)
+            head = (head << 8) | (i < key.size() ? quint64(uchar(key[i])) : 0);
+        quint32 tail = quint32(key.size());
+        if (key.size() > Short) {
+            const quint32 length = quint32(key.size() - Short);
+            if (rest.size() + sizeof length + length > 0xFFFFFFFFull - Short - 1) {
+                engine.finalize(statement);
+                return SortRead::NotHere;
+            }
+            tail = Short + 1 + quint32(rest.size());
+            rest.append(reinterpret_cast<const char*>(&length), sizeof length);
+            rest.append(key, Short, length);
+        }
+        entries.push_back({head, row, tail});
     }
     engine.finalize(statement);
     if (rc != SQLITE_DONE)
-        return false;
-    // Keys padded with zeros to sixteen bytes still sort right: a shorter key (plain letters
-    // only) sorts first, and a key with accents has a non-zero byte after its zero byte.
-    // Equal keys go by row number.
-    const char* base = keys.data();
+        return SortRead::Failed;
+    // Keys padded with zeros to eight bytes still sort right: a key that is no longer than
+    // eight bytes and has the same first eight as another is the start of it, so it sorts
+    // first (the plain text before its accented twin). Equal keys go by row number.
+    const char* base = rest.data();
     auto compare = [base](const Entry& x, const Entry& y) {
-        if (x.high != y.high)
-            return x.high < y.high ? -1 : 1;
-        if (x.low != y.low)
-            return x.low < y.low ? -1 : 1;
-        const quint32 restX = x.length > 16 ? x.length - 16 : 0;
-        const quint32 restY = y.length > 16 ? y.length - 16 : 0;
-        const int c = std::memcmp(base + x.offset, base + y.offset, std::min(restX, restY));
+        if (x.head != y.head)
+            return x.head < y.head ? -1 : 1;
+        if (x.tail <= Short || y.tail <= Short) {
+            if (x.tail > Short || y.tail > Short)
+                return x.tail > Short ? 1 : -1;
+            return x.tail == y.tail ? 0 : x.tail < y.tail ? -1 : 1;
+        }
+        quint32 lengthX, lengthY;
+        const char* restX = base + (x.tail - Short - 1);
+        const char* restY = base + (y.tail - Short - 1);
+        std::memcpy(&lengthX, restX, sizeof lengthX);
+        std::memcpy(&lengthY, restY, sizeof lengthY);
+        const int c = std::memcmp(restX + sizeof lengthX, restY + sizeof lengthY, std::min(lengthX, lengthY));
         if (c != 0)
             return c;
-        return x.length == y.length ? 0 : x.length < y.length ? -1 : 1;
+        return lengthX == lengthY ? 0 : lengthX < lengthY ? -1 : 1;
     };
     std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
         const int c = compare(x, y);
@@ -247,8 +371,8 @@ bool readSortedKeys(sqlite3* handle, const QString& table, const QString& field,
     rows.clear();
     rows.reserve(entries.size());
     for (const Entry& e : entries)
-        rows.push_back(e.row);
-    return true;
+        rows.push_back(firstRow + qint64(e.row));
+    return SortRead::Sorted;
 }
 
 // "SELECT * FROM table rest" or a bare table name.
@@ -524,18 +648,15 @@ void Database::Close()
     m_inTransaction = false;
 }
 
-void Database::fail(const QString& what, const QSqlError& error) const
+void Database::fail(const QSqlError& error) const
 {
-    Q_UNUSED(what);
     int number = numberFor(error);
     // A write that cannot make its journal beside a file that is still there meets a folder
     // that cannot be written.
     if (number == DbErrorNumber::FileNotFound && QFileInfo::exists(m_path))
         number = DbErrorNumber::ReadOnly;
     if (number == DbErrorNumber::ReadOnly)
-        throw DbError(number, QStringLiteral("Il file %1 o la sua cartella sono in sola lettura: "
-                                             "le modifiche non si possono registrare.")
-                                  .arg(QFileInfo(m_path).fileName()));
+        throw DbError(number, readOnlyText(m_path));
     if (number == DbErrorNumber::DiskFull)
         throw DbError(number, QStringLiteral("Il disco che contiene %1 è pieno: le modifiche non si possono registrare.")
                                   .arg(QFileInfo(m_path).fileName()));
@@ -577,7 +698,7 @@ int Database::dropOwnCollation()
             q.finish();
             if (c.isOpen() && !m_inTransaction)
                 c.rollback();
-            fail(QString(), e);
+            fail(e);
         }
     };
     // The tables whose definition names the order, or that have an index naming it.
@@ -590,11 +711,15 @@ int Database::dropOwnCollation()
     q.finish();
     if (tables.isEmpty())
         return 0;
+    // A file opened only for reading keeps its definitions; the program's own queries name
+    // the order, so it is still read as before.
+    if (m_readOnly)
+        throw DbError(DbErrorNumber::ReadOnly, readOnlyText(m_path));
     if (m_inTransaction)
         throw DbError(DbErrorNumber::Failed, QStringLiteral("Transazione già in corso"));
     checkFile();
     if (!c.transaction())
-        fail(QString(), c.lastError());
+        fail(c.lastError());
     for (const QString& table : std::as_const(tables)) {
         const QString quoted = DBEngine::quoteName(table);
         QStringList columns, names, keys;
@@ -660,7 +785,7 @@ int Database::dropOwnCollation()
     if (!c.commit()) {
         const QSqlError e = c.lastError();
         c.rollback();
-        fail(QString(), e);
+        fail(e);
     }
     return int(tables.size());
 }
@@ -670,7 +795,7 @@ void Database::BeginTrans()
     checkFile();
     QSqlDatabase c = connection();
     if (m_inTransaction || !c.transaction())
-        fail(QString(), c.lastError());
+        fail(c.lastError());
     m_inTransaction = true;
 }
 
@@ -680,7 +805,7 @@ void Database::CommitTrans()
     if (!m_inTransaction)
         throw DbError(DbErrorNumber::Failed, QStringLiteral("Nessuna transazione in corso"));
     if (!c.commit())
-        fail(QString(), c.lastError());
+        fail(c.lastError());
     m_inTransaction = false;
 }
 
@@ -691,7 +816,7 @@ void Database::Rollback()
         throw DbError(DbErrorNumber::Failed, QStringLiteral("Nessuna transazione in corso"));
     m_inTransaction = false;
     if (!c.rollback())
-        fail(QString(), c.lastError());
+        fail(c.lastError());
     for (Recordset* rs : std::as_const(m_recordsets))
         rs->Requery();
 }
@@ -743,7 +868,7 @@ void Database::TableDefCollection::Append(const TableDef& table)
     QSqlDatabase c = db->connection();
     const bool own = !db->m_inTransaction;
     if (own && !c.transaction())
-        db->fail(QString(), c.lastError());
+        db->fail(c.lastError());
     QSqlQuery q(c);
     for (const QString& sql : std::as_const(statements)) {
         if (!q.exec(sql)) {
@@ -759,7 +884,7 @@ void Database::TableDefCollection::Append(const TableDef& table)
     if (own && !c.commit()) {
         const QSqlError e = c.lastError();
         c.rollback();
-        db->fail(QString(), e);
+        db->fail(e);
     }
 }
 
@@ -773,7 +898,7 @@ TableDef Database::TableDefCollection::operator()(const QString& name) const
     q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"));
     q.addBindValue(name);
     if (!q.exec())
-        db->fail(QString(), q.lastError());
+        db->fail(q.lastError());
     if (!q.next())
         throw DbError(DbErrorNumber::TableNotFound, QStringLiteral("Tabella %1 non trovata").arg(name));
     TableDef t;
@@ -781,14 +906,14 @@ TableDef Database::TableDefCollection::operator()(const QString& name) const
     q.finish();
 
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(DBEngine::quoteName(t.Name))))
-        db->fail(QString(), q.lastError());
+        db->fail(q.lastError());
     while (q.next())
         t.Fields << fieldFromDeclaration(q.value(1).toString(), q.value(2).toString());
     q.finish();
 
     QList<QPair<QString, bool>> unique;
     if (!q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(DBEngine::quoteName(t.Name))))
-        db->fail(QString(), q.lastError());
+        db->fail(q.lastError());
     QHash<QString, QPair<bool, bool>> flags; // name -> unique, primary
     while (q.next())
         flags.insert(q.value(1).toString(), {q.value(2).toInt() != 0, q.value(3).toString() == QLatin1String("pk")});
@@ -798,7 +923,7 @@ TableDef Database::TableDefCollection::operator()(const QString& name) const
     q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? ORDER BY rowid"));
     q.addBindValue(t.Name);
     if (!q.exec())
-        db->fail(QString(), q.lastError());
+        db->fail(q.lastError());
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
@@ -809,7 +934,7 @@ TableDef Database::TableDefCollection::operator()(const QString& name) const
         i.Unique = flags.value(indexName).first;
         i.Primary = flags.value(indexName).second;
         if (!q.exec(QStringLiteral("PRAGMA index_info(%1)").arg(DBEngine::quoteName(indexName))))
-            db->fail(QString(), q.lastError());
+            db->fail(q.lastError());
         QStringList covered;
         while (q.next())
             covered << q.value(2).toString();
@@ -838,7 +963,6 @@ QStringList Database::TableDefCollection::names() const
 Recordset::Recordset(Database* database, const QString& table, const QString& tail)
     : m_database(database)
     , m_table(table)
-    , m_tableName(unquote(table))
     , m_tail(tail)
 {
 }
@@ -891,7 +1015,7 @@ void Recordset::Requery()
     q.setForwardOnly(true);
     // The field names, in table order, from an empty read.
     if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE 0").arg(m_table)))
-        m_database->fail(QString(), q.lastError());
+        m_database->fail(q.lastError());
     const QSqlRecord record = q.record();
     q.finish();
     QStringList fields;
@@ -901,23 +1025,36 @@ void Recordset::Requery()
     std::vector<qint64> keys;
     QString field;
     bool descending = false;
+    SortRead read = SortRead::NotHere;
     sqlite3* handle = handleOf(m_database->connection());
     if (handle && parseItalianOrder(m_tail, field, descending)) {
         // Read again, the table keeps about as many records as it had.
-        if (!readSortedKeys(handle, m_table, field, descending, int(m_keys.size()), keys)) {
+        int expected = int(m_keys.size());
+        if (expected == 0)
+            expected = int(numberFrom(handle, QStringLiteral("SELECT count(*) FROM %1").arg(m_table), 0, 0));
+        QString index, collation;
+        if (!descending && indexInOrder(m_database->connection(), m_table, unquote(field), index, collation))
+            read = readThroughIndex(handle, m_table, field, index, collation, expected, keys);
+        if (read == SortRead::NotHere) {
+            std::vector<qint64>().swap(keys);
+            read = readSortedKeys(handle, m_table, field, descending, expected, keys);
+        }
+        if (read == SortRead::Failed) {
             // The engine's own account of the failure, read again through the driver.
             if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM %2").arg(field, m_table)))
-                m_database->fail(QString(), q.lastError());
+                m_database->fail(q.lastError());
             while (q.next()) {
             }
             if (q.lastError().isValid())
-                m_database->fail(QString(), q.lastError());
+                m_database->fail(q.lastError());
             q.finish();
             throw DbError(DbErrorNumber::Failed, QStringLiteral("Impossibile leggere i record"));
         }
-    } else {
+    }
+    if (read != SortRead::Sorted) {
+        keys.clear();
         if (!q.exec(QStringLiteral("SELECT rowid FROM %1 %2").arg(m_table, m_tail)))
-            m_database->fail(QString(), q.lastError());
+            m_database->fail(q.lastError());
         while (q.next())
             keys.push_back(q.value(0).toLongLong());
         q.finish();
@@ -989,7 +1126,7 @@ QVariantList Recordset::values() const
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(m_table));
     q.addBindValue(m_keys[m_position]);
     if (!q.exec())
-        m_database->fail(QString(), q.lastError());
+        m_database->fail(q.lastError());
     QVariantList result;
     if (!q.next())
         throw DbError(DbErrorNumber::NoCurrentRecord, QStringLiteral("Il record corrente non esiste più"));
@@ -1070,7 +1207,7 @@ void Recordset::Update()
         if (m_editMode == EditMode::Editing)
             q.addBindValue(m_keys[m_position]);
         if (!q.exec())
-            m_database->fail(QString(), q.lastError());
+            m_database->fail(q.lastError());
     }
     if (m_editMode == EditMode::Adding) {
         // The new card goes to the end of the order; the cards before it keep their places, so
@@ -1104,7 +1241,7 @@ void Recordset::Delete()
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_table));
     q.addBindValue(m_keys[m_position]);
     if (!q.exec())
-        m_database->fail(QString(), q.lastError());
+        m_database->fail(q.lastError());
     m_keys.erase(m_keys.begin() + m_position);
     m_byKey.clear();
     m_editMode = EditMode::None;
@@ -1129,11 +1266,11 @@ bool Recordset::FindFirst(const QString& criterion, const QVariantList& values)
     QSqlQuery q(m_database->connection());
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_table, criterion)))
-        m_database->fail(QString(), q.lastError());
+        m_database->fail(q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        m_database->fail(QString(), q.lastError());
+        m_database->fail(q.lastError());
     // The records that meet it arrive in the file's order; the first in recordset order wins.
     int best = -1;
     while (q.next()) {

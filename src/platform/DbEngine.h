@@ -14,7 +14,12 @@
 // model the address book is written against (an engine that creates and opens databases,
 // table definitions with their fields and indexes, recordsets that browse and edit).
 //
-// Every failure throws DbError; callers catch it and decide what to tell the user.
+// How failures are reported: the operations of Database and Recordset, OpenDatabase and the
+// reading of a table definition throw DbError, whose number says what failed (DbErrorNumber)
+// and whose text says it for the user; callers catch it and decide what to tell the user.
+// Where a function's comment says so, a failure is an answer instead: CreateDatabase returns
+// nullptr with the error given back, isHeldElsewhere and removeDatabaseFiles answer false,
+// Database::damage() returns the engine's finding and TableDefs.names() an empty list.
 
 namespace DbErrorNumber {
 constexpr int UpdateWithoutAddNew = 3020; // Update with no new or edited record pending
@@ -86,14 +91,11 @@ public:
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
-    const QString& tableName() const { return m_table; }
     const QStringList& fieldNames() const { return m_fields; }
     int fieldIndex(const QString& name) const; // -1 when the table has no such field
     int RecordCount() const { return int(m_keys.size()); }
 
     bool hasCurrent() const;
-    bool isBOF() const { return m_keys.empty() || m_position < 0; }
-    bool isEOF() const { return m_keys.empty() || m_position >= int(m_keys.size()); }
 
     // Moving past either end stays on the first or last record.
     void MoveFirst();
@@ -109,7 +111,6 @@ public:
     void AddNew();
     // Makes the current record editable with setValue; Update then writes only the fields set.
     void Edit();
-    bool isEditing() const { return m_editMode != EditMode::None; }
     bool isAdding() const { return m_editMode == EditMode::Adding; }
     void setValue(int field, const QVariant& value);
     // Stores the new or edited record. After a new record, the record that was current
@@ -150,7 +151,6 @@ private:
 
     Database* m_database;
     QString m_table;     // quoted for SQL
-    QString m_tableName; // as the table is named
     QString m_tail;      // WHERE and ORDER BY of the source, as given
     QStringList m_fields;
     std::vector<qint64> m_keys;
@@ -246,7 +246,8 @@ public:
     // Files written by earlier builds name the Italian order in their table definitions, which
     // no other SQLite tool knows. Rewrites every such table (its rows with their row numbers,
     // and its indexes) with the standard definitions, all tables in one transaction. Returns
-    // how many tables were rewritten; throws DbError and leaves the file as it was on failure.
+    // how many tables were rewritten; throws DbError and leaves the file as it was on failure
+    // (ReadOnly for a file opened only for reading that needs rewriting).
     int dropOwnCollation();
 
     QSqlDatabase connection() const;
@@ -257,7 +258,8 @@ private:
     friend std::unique_ptr<Database> DBEngine::OpenDatabase(const QString&, bool, bool);
     static std::unique_ptr<Database> connect(const QString& path, bool create, bool readOnly);
     Database(const QString& connectionName, const QString& path);
-    [[noreturn]] void fail(const QString& what, const class QSqlError& error) const;
+    // Throws the engine's error in the archive's terms.
+    [[noreturn]] void fail(const class QSqlError& error) const;
 
     QString m_connection;
     QString m_path;

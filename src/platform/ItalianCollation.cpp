@@ -224,7 +224,14 @@ void appendSortKey(const char* utf8, int length, std::string& key)
             r.skipCombiningAccents();
             w.accent = true;
         }
-        appendUtf8(w.base, key);
+        // Bytes 0 and 1 are written as 1 1 and 1 2, so that the zero byte before the
+        // accents ends the letters whatever the text holds.
+        if (w.base < 2) {
+            key += '\x01';
+            key += char(w.base + 1);
+        } else {
+            appendUtf8(w.base, key);
+        }
         accents += w.accent ? '\x02' : '\x01';
         accented = accented || w.accent;
     }

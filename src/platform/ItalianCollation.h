@@ -21,8 +21,8 @@ int compare(QStringView a, QStringView b);
 int compareUtf8(const char* a, int lengthA, const char* b, int lengthB);
 
 // Appends a key whose byte order (memcmp, shorter first) is the order of compareUtf8: the
-// plain letters in UTF-8, then (only when a letter was accented) a zero byte and one byte per
-// letter telling whether it was.
+// plain letters in UTF-8 (characters 0 and 1 as two bytes each, 1 1 and 1 2), then (only when a
+// letter was accented) a zero byte and one byte per letter telling whether it was.
 // Sorting by keys computed once is much faster than comparing the texts again and again.
 void appendSortKey(const char* utf8, int length, std::string& key);
 

@@ -4,6 +4,7 @@
 #include "FakeModem.h"
 #include "FakePlatform.h"
 #include "FileSystemUser.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 
 #include "addressbook/AddressBookFrame.h"
@@ -30,7 +31,6 @@
 #include <cstring>
 #include <functional>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -181,35 +181,8 @@ class tst_AddressBook : public QObject
         m_frame->dbNomi()->Refresh();
     }
 
-    // A small disk that really fills up, mounted in the test's folder; empty (and why in
-    // m_mountRefusal) when this machine lets no test mount one.
-    QString m_disk;
-    QString m_mountRefusal;
-    QString mountSmallDisk()
-    {
-        const QString folder = m_dir->filePath("piccolo");
-        if (!QDir().mkpath(folder))
-            return {};
-        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=256k,mode=0755")
-            != 0) {
-            m_mountRefusal = QStringLiteral("this machine lets the test mount no small tmpfs to fill (%1)")
-                                 .arg(QString::fromLocal8Bit(strerror(errno)));
-            return {};
-        }
-        m_disk = folder;
-        return folder;
-    }
-    static bool fillDisk(const QString& filler)
-    {
-        QFile f(filler);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(4096, 'x');
-        while (f.write(block) == block.size()) {
-        }
-        return true;
-    }
+    // A small disk that really fills up, mounted in the test's folder for the tests that need it.
+    SmallDisk m_disk;
 
 private slots:
     void initTestCase() { m_start = QDir::currentPath(); }
@@ -235,11 +208,8 @@ private slots:
     void cleanup()
     {
         m_window.reset();
-        if (!m_disk.isEmpty()) {
-            QDir::setCurrent(m_start);
-            ::umount2(QFile::encodeName(m_disk).constData(), MNT_DETACH);
-            m_disk.clear();
-        }
+        QDir::setCurrent(m_start);
+        m_disk.unmount();
         Modem::setStandard(nullptr);
         TelephoneLink::setStandard(nullptr);
         QDir::setCurrent(m_start);
@@ -1123,6 +1093,34 @@ private slots:
 
     // --- files that are not what they claim ------------------------------------------------------
 
+    // A file's bytes with the middle one of its pages of the given kind (a leaf of a table or
+    // of an index) overwritten with noise; empty when it has fewer than three such pages.
+    static QByteArray damagedPage(QByteArray file, char pageType)
+    {
+        const int pageSize = (uchar(file[16]) << 8) | uchar(file[17]);
+        QList<qsizetype> pages;
+        for (qsizetype p = pageSize; p < file.size(); p += pageSize)
+            if (file[p] == pageType)
+                pages << p;
+        if (pages.size() < 3)
+            return {};
+        const qsizetype page = pages.at(pages.size() / 2);
+        for (qsizetype i = page; i < page + pageSize; ++i)
+            file[i] = char((i * 37 + 11) % 251);
+        return file;
+    }
+
+    // Cards enough for several pages of each kind.
+    static QList<QStringList> manyCards()
+    {
+        QList<QStringList> cards;
+        for (int i = 0; i < 300; ++i)
+            cards << QStringList{QStringLiteral("Cognome%1").arg(i, 3, 10, QLatin1Char('0')),
+                                 QStringLiteral("Nome%1").arg(i), "Ditta", QStringLiteral("Via Lunga %1").arg(i),
+                                 "00100", "Roma", "Italia", "06-1", "", "", QString(40, 'n')};
+        return cards;
+    }
+
     void damagedArchiveIsOnlyRead_data()
     {
         QTest::addColumn<char>("pageType"); // the kind of page overwritten
@@ -1133,25 +1131,11 @@ private slots:
     void damagedArchiveIsOnlyRead()
     {
         QFETCH(char, pageType);
-        QList<QStringList> cards;
-        for (int i = 0; i < 300; ++i)
-            cards << QStringList{QStringLiteral("Cognome%1").arg(i, 3, 10, QLatin1Char('0')),
-                                 QStringLiteral("Nome%1").arg(i), "Ditta", QStringLiteral("Via Lunga %1").arg(i),
-                                 "00100", "Roma", "Italia", "06-1", "", "", QString(40, 'n')};
+        const QList<QStringList> cards = manyCards();
         QVERIFY(ArchiveFiles::make(archive(), cards));
         const QByteArray sound = ArchiveFiles::contents(archive());
-        // The middle one of the pages of that kind (a leaf of the cards' table or of an index),
-        // overwritten with noise.
-        QByteArray damaged = sound;
-        const int pageSize = (uchar(damaged[16]) << 8) | uchar(damaged[17]);
-        QList<qsizetype> pages;
-        for (qsizetype p = pageSize; p < damaged.size(); p += pageSize)
-            if (damaged[p] == pageType)
-                pages << p;
-        QVERIFY(pages.size() >= 3);
-        const qsizetype page = pages.at(pages.size() / 2);
-        for (qsizetype i = page; i < page + pageSize; ++i)
-            damaged[i] = char((i * 37 + 11) % 251);
+        const QByteArray damaged = damagedPage(sound, pageType);
+        QVERIFY(!damaged.isEmpty());
         QVERIFY(writeFile(archive(), damaged));
 
         click("cmdCaricaDb");
@@ -1195,21 +1179,86 @@ private slots:
         QCOMPARE(stored().size(), 301);
     }
 
+    // An earlier build's archive that cannot be converted is used as it is: its cards in the
+    // Italian order (the program's queries name it), nothing written. One that cannot be
+    // written says why it stays as it was; a damaged one is only read, as any damaged archive.
+    void earlierArchiveUsedAsItIs_data()
+    {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("file read-only") << 0444 << 0777 << false;
+        QTest::newRow("folder read-only") << 0666 << 0555 << false;
+        QTest::newRow("damaged") << 0666 << 0777 << true;
+    }
+    void earlierArchiveUsedAsItIs()
+    {
+        QFETCH(int, fileMode);
+        QFETCH(int, folderMode);
+        QFETCH(bool, damaged);
+        QVERIFY(ArchiveFiles::makeEarlier(archive(), manyCards() + sampleCards()));
+        QByteArray before = ArchiveFiles::contents(archive());
+        if (damaged) {
+            before = damagedPage(before, char(0x0A)); // a page of an index: the cards can be read
+            QVERIFY(!before.isEmpty());
+            QVERIFY(writeFile(archive(), before));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(archive()).constData(), mode_t(fileMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), mode_t(folderMode)), 0);
+        const FileSystemUser user;
+        QVERIFY(user.checked());
+
+        click("cmdCaricaDb");
+        if (damaged) {
+            QCOMPARE(dialogs().boxes.size(), 1);
+            QVERIFY2(lastBox().startsWith(QString::fromUtf8("L'archivio Pravdb1.mdb è danneggiato !")), qPrintable(lastBox()));
+            QCOMPARE(dialogs().boxes.last().style, MsgStyle::Critical);
+        } else {
+            QCOMPARE(dialogs().boxes.size(), 2);
+            QVERIFY2(dialogs().boxes[0].text.startsWith("Impossibile aggiornare il formato dell'archivio Pravdb1.mdb")
+                         && dialogs().boxes[0].text.contains("sola lettura"),
+                     qPrintable(dialogs().boxes[0].text));
+            QCOMPARE(dialogs().boxes[0].style, MsgStyle::Exclamation);
+            QCOMPARE(lastBox(), "Archivio caricato !");
+        }
+        QVERIFY(m_frame->dbNomi()->Database()->isReadOnly() || !damaged);
+
+        // Browsing, searching and ordering in the Italian order.
+        QCOMPARE(box(0)->text(), "bianchi");
+        QTest::mouseClick(arrow("next"), Qt::LeftButton);
+        QCOMPARE(box(0)->text(), "Cognome000");
+        dialogs().boxes.clear();
+        dialogs().inputAnswers = {"e"};
+        click("cmdTrovaScheda");
+        QVERIFY(dialogs().boxes.isEmpty());
+        QCOMPARE(box(0)->text(), QString::fromUtf8("Èrcoli"));
+        if (!damaged) {
+            order()->setCurrentIndex(1); // Società, through its index in the Italian order
+            click("cmdOrdina");
+            QVERIFY(dialogs().boxes.isEmpty());
+            QCOMPARE(box(0)->text(), "Rossi"); // Acme
+            QTest::mouseClick(arrow("next"), Qt::LeftButton);
+            QCOMPARE(box(2)->text(), "Beta");
+        }
+        release();
+        QCOMPARE(ArchiveFiles::contents(archive()), before);
+    }
+
     // --- a full disk ------------------------------------------------------------------------------
 
     // A save that fails leaves the new card pending: no command acts on another card, and
     // each failure says what failed. The disk is a small tmpfs filled for real.
     void fullDiskKeepsThePendingCard()
     {
-        const QString disk = mountSmallDisk();
-        if (disk.isEmpty())
-            QSKIP(qPrintable(m_mountRefusal));
+        if (!m_disk.mount(m_dir->filePath("piccolo"), "256k"))
+            QSKIP(qPrintable("this machine lets the test mount no small tmpfs to fill: " + m_disk.refusal()));
+        const QString disk = m_disk.path();
         QVERIFY(QDir::setCurrent(disk));
         const QString file = QDir(disk).filePath(ArchiveSchema::FileName);
         QVERIFY(ArchiveFiles::make(file, {{"Bianchi"}, {"Rossi"}, {"Verdi"}}));
         load();
         const QString filler = QDir(disk).filePath("riempitivo");
-        QVERIFY(fillDisk(filler));
+        QVERIFY(m_disk.fill(filler));
 
         // A deletion that fails says why.
         dialogs().answers = {MsgAnswer::Yes};
@@ -1241,6 +1290,19 @@ private slots:
         QVERIFY2(lastBox().startsWith("Impossibile registrare le modifiche della scheda !"), qPrintable(lastBox()));
         QCOMPARE(states(), "010");
         QCOMPARE(box(0)->text(), "Scheda 9");
+
+        // "Ordina", "Carica db" and a new archive store it first: only the store's own message.
+        for (const char* command : {"cmdOrdina", "cmdCaricaDb", "sscCreaArc"}) {
+            dialogs().boxes.clear();
+            dialogs().answers = {MsgAnswer::Yes}; // the new archive asked for over the old one
+            click(command);
+            QVERIFY2(lastBox().startsWith("Impossibile registrare le modifiche della scheda !") && lastBox().contains("pieno"),
+                     qPrintable(command + (": " + lastBox())));
+            QCOMPARE(dialogs().boxes.size(), command[0] == 's' ? 2 : 1);
+            QCOMPARE(states(), "010");
+            QCOMPARE(box(0)->text(), "Scheda 9");
+        }
+        QCOMPARE(stored().size(), 3);
 
         // Nothing deletes the card that was shown before the new one.
         QVERIFY(!button("cmdCancellaScheda")->isEnabled());

@@ -1,4 +1,5 @@
 #include "EncodedForm.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 #include "TestSeed.h"
 #include "cipher/EncodedFile.h"
@@ -12,7 +13,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +41,11 @@ class TestCipherFaults : public QObject
     // A small tmpfs that can really be filled; empty when this machine lets no test mount one.
     QString m_mount;
     QString m_mountRefusal;
+    SmallDisk m_disk;
 
     void unmount()
     {
-        if (!m_mount.isEmpty())
-            ::umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
+        m_disk.unmount();
         m_mount.clear();
     }
 
@@ -72,13 +72,12 @@ private slots:
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath("stato")));
         const QString mount = m_dir.filePath("piccolo");
         QVERIFY(QDir().mkpath(mount));
-        if (::mount("tmpfs", QFile::encodeName(mount).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=8m,mode=0755") == 0)
+        if (m_disk.mount(mount, "8m"))
             m_mount = mount;
         else
             m_mountRefusal = QStringLiteral("this machine lets the test mount no small tmpfs to fill (%1), so no "
                                             "disk can be filled for real")
-                                 .arg(SafeRewrite::reasonFor(errno));
+                                 .arg(m_disk.refusal());
     }
     void cleanupTestCase() { unmount(); }
     void cleanup()

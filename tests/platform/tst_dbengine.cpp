@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -311,43 +312,72 @@ private slots:
         QCOMPARE(surnamesInOrder(*rs), expected);
     }
 
-    // A recordset in the Italian order is sorted from keys; the engine comparing with the
-    // order itself (a WHERE keeps the recordset from taking keys) gives the same sequence.
+    // A recordset in the Italian order is read through an index that gives the order, or
+    // sorted from keys; the engine comparing with the order itself (a WHERE keeps the
+    // recordset from doing either) gives the same sequence, whichever way the file is made.
     void sortKeysAgreeWithTheEngine_data()
     {
+        QTest::addColumn<QString>("index");    // on Cognome, as CREATE INDEX ends
+        QTest::addColumn<bool>("mixed");       // texts whose byte order is not the Italian one
+        QTest::addColumn<qint64>("rowStep");   // between the row numbers
         QTest::addColumn<QString>("direction");
-        QTest::newRow("ascending") << "";
-        QTest::newRow("descending") << " DESC";
+        QTest::newRow("keys") << "" << true << qint64(1) << "";
+        QTest::newRow("keys, descending") << "" << true << qint64(1) << " DESC";
+        QTest::newRow("index in the Italian order already") << "([Cognome])" << false << qint64(1) << "";
+        QTest::newRow("index in another order") << "([Cognome])" << true << qint64(1) << "";
+        QTest::newRow("index, descending") << "([Cognome])" << false << qint64(1) << " DESC";
+        QTest::newRow("index in the Italian order, earlier build")
+            << "([Cognome] COLLATE PV_ITALIANO)" << true << qint64(1) << "";
+        QTest::newRow("partial index") << "([Cognome]) WHERE [Cognome] > 'b'" << false << qint64(1) << "";
+        QTest::newRow("row numbers far apart") << "" << true << (qint64(1) << 40) << "";
     }
     void sortKeysAgreeWithTheEngine()
     {
+        QFETCH(QString, index);
+        QFETCH(bool, mixed);
+        QFETCH(qint64, rowStep);
         QFETCH(QString, direction);
-        static QString file;
-        if (file.isEmpty()) {
-            const QStringList names = {"cittadella", "Città", "citta", "Citta\u0300", "CITTA", "D'Angelo",
-                                       "D’Angelo", "Dalla Via", "De\u00A0Luca", "De Luca", "Dell’Acqua",
-                                       "Della Rocca", "Ábaco", "abate", "", "9", "00100", "20121", "Ωmega",
-                                       "ωmega", "😀 Sorriso", "Èrcole", "Ettore", "ß", "ss", "sz",
-                                       "Rossi–Bianchi", "Rossi-Bianchi", "Rossi Bianchi", "a\u0301b", "áa"};
-            file = fixture("keys.db", {});
-            auto db = DBEngine::OpenDatabase(file, true, false);
-            QSqlQuery q(db->connection());
-            for (const QString& name : names) {
-                q.prepare("INSERT INTO [Gente] ([Cognome]) VALUES (?)");
-                q.addBindValue(QString::fromUtf8(name.toUtf8()));
+        // Texts of one case whose byte order is the Italian order, with keys shorter and
+        // longer than eight bytes, equal ones and missing ones.
+        QStringList names = {"",         "00100",     "20121",    "9",         "a",         "ab",
+                             "abcdefg",  "abcdefgh",  "abcdefghi", "d'angelo",  "dalla via", "de luca",
+                             "de luca",  "della rocca", "rossi",  "rossi bianchi", "rossi-bianchi", "zeta"};
+        if (mixed)
+            names += {"cittadella", "Città",     "citta",      "Citta\u0300",  "CITTA",     "D'Angelo",
+                      "D’Angelo",   "Dalla Via", "De\u00A0Luca", "De Luca",    "Dell’Acqua", "Della Rocca",
+                      "Ábaco",      "abate",     "Ωmega",      "ωmega",       "😀 Sorriso", "Èrcole",
+                      "Ettore",     "ß",         "ss",         "sz",          "Rossi–Bianchi", "a\u0301b",
+                      "áa",         "abcdefgà",  "abcdefgha",  QStringLiteral("ab") + QChar(0)};
+        static int made = 0;
+        const QString file = path(QStringLiteral("keys%1.db").arg(++made));
+        {
+            auto made = DBEngine::CreateDatabase(file, DBEngine::GeneralLocale);
+            QSqlQuery q(made->connection());
+            QVERIFY(q.exec("CREATE TABLE [Gente] ([Cognome] TEXT(28), [Note] LONGTEXT)"));
+            if (!index.isEmpty())
+                QVERIFY2(q.exec("CREATE INDEX [Cognome_Index] ON [Gente] " + index), qPrintable(q.lastError().text()));
+            qint64 row = -3 * rowStep;
+            for (const QString& name : std::as_const(names)) {
+                q.prepare("INSERT INTO [Gente] (rowid, [Cognome]) VALUES (?, ?)");
+                q.addBindValue(row);
+                q.addBindValue(name.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(name));
                 QVERIFY(q.exec());
+                row += rowStep;
             }
-            QVERIFY(q.exec("INSERT INTO [Gente] ([Cognome]) VALUES (NULL), (42), (-3.5), (x'00ff'), (NULL), (7)"));
+            if (mixed)
+                QVERIFY(q.exec("INSERT INTO [Gente] ([Cognome]) VALUES (''), (42), (-3.5), (x'00ff'), (NULL), (7), "
+                               "(x'00')"));
         }
         auto db = DBEngine::OpenDatabase(file, true, false);
         const QString by = QStringLiteral("ORDER BY ") + DBEngine::collated("Cognome") + direction;
         auto fast = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] ") + by);
         auto engine = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] WHERE 1 ") + by);
-        QCOMPARE(fast->RecordCount(), 37);
-        QCOMPARE(engine->RecordCount(), 37);
+        const int count = int(names.size()) + (mixed ? 7 : 0);
+        QCOMPARE(fast->RecordCount(), count);
+        QCOMPARE(engine->RecordCount(), count);
         // Values the order holds equal may come in either sequence: where the two differ, both
         // are texts the order finds equal.
-        for (int i = 0; i < 37; ++i) {
+        for (int i = 0; i < count; ++i) {
             i == 0 ? fast->MoveFirst() : fast->MoveNext();
             i == 0 ? engine->MoveFirst() : engine->MoveNext();
             const QVariant x = fast->value(0), y = engine->value(0);
@@ -355,7 +385,8 @@ private slots:
                 QCOMPARE(x, y);
                 QCOMPARE(x.isNull(), y.isNull());
             } else if (x != y) {
-                QCOMPARE(ItalianCollation::compare(x.toString(), y.toString()), 0);
+                QVERIFY2(ItalianCollation::compare(x.toString(), y.toString()) == 0,
+                         qPrintable(x.toString().toUtf8().toHex() + " / " + y.toString().toUtf8().toHex()));
             }
         }
     }
