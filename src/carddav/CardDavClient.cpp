@@ -154,7 +154,7 @@ CardDavClient::Reply CardDavClient::send(const QByteArray& verb, const QUrl& url
     total.start(m_limits.totalMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!tooLarge && reply->bytesAvailable() + r.body.size() <= m_limits.maxAnswer)
+    if (!tooLarge && reply->isOpen() && reply->bytesAvailable() + r.body.size() <= m_limits.maxAnswer)
         r.body += reply->readAll();
     m_current = nullptr;
 
