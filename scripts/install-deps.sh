@@ -19,6 +19,9 @@ packages=(
     # Debian's Qt recommends its GTK platform theme: the desktop's file dialog is tested with it.
     qt6-gtk-platformtheme libgtk-3-dev
     openbox x11-utils x11-xserver-utils
+    # The address book's sync: real CardDAV servers for its tests, a client to compare with,
+    # the desktop keyring's library, and openssl for a test certificate.
+    radicale xandikos vdirsyncer qtkeychain-qt6-dev libqt6keychain1 gnome-keyring openssl
 )
 
 missing=()

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "addressbook/AddressCard.h"
-
-#include <QByteArray>
-#include <QStringDecoder>
+#include "addressbook/VCardLineReader.h"
 
 class QIODevice;
 
 // Reads the cards of a vCard file (versions 2.1, 3.0 and 4.0) one at a time, so that a file
-// of any size is read in bounded memory. Values are fitted to the archive's field sizes.
+// of any size is read in bounded memory, and maps each to the archive's card: which property
+// fills which field, and values fitted to the archive's field sizes. The lines and properties
+// themselves are read by VCardLineReader and VCardProperty.
 class VCardReader
 {
 public:
@@ -28,7 +28,7 @@ public:
     };
 
     // A content line longer than this, after unfolding, is not kept.
-    static constexpr qsizetype MaxLine = 1 << 20;
+    static constexpr qsizetype MaxLine = VCardLineReader::MaxLine;
     // The most one card may hold in the properties the archive keeps (names, address,
     // numbers, notes...): a card above it is skipped, so that memory and time stay
     // bounded whatever the file. Lines the archive does not keep (a photo) do not count.
@@ -43,33 +43,13 @@ public:
 
     Error error() const { return m_error; }
     // Bytes consumed from the device so far.
-    qint64 bytesRead() const { return m_bytesRead; }
+    qint64 bytesRead() const { return m_lines.bytesRead(); }
 
 private:
-    struct Line
-    {
-        QByteArray text;
-        bool overlong = false;
-    };
+    bool readLine(VCardLineReader::Line& line);
 
-    bool fillChunk();
-    bool readPhysical();
-    bool readLogical(Line& line);
-
-    QIODevice* m_in;
+    VCardLineReader m_lines;
     CardField::Sizes m_sizes;
     Error m_error = Error::None;
-    qint64 m_bytesRead = 0;
-
-    QByteArray m_chunk; // bytes read and not yet split into lines (UTF-8)
-    qsizetype m_chunkPos = 0;
-    bool m_eof = false;
-    QStringDecoder m_utf16; // set for files written in UTF-16 with a byte order mark
-
-    QByteArray m_next; // the physical line read ahead, to see whether the following one continues it
-    bool m_nextOverlong = false;
-    bool m_haveNext = false;
-
-    bool m_version21 = false;  // folding keeps the leading blank in vCard 2.1
     bool m_pendingBegin = false; // a BEGIN:VCARD was read and its card not yet returned
 };

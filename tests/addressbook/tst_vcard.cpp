@@ -1,7 +1,9 @@
 #include "addressbook/VCardReader.h"
 #include "addressbook/VCardWriter.h"
+#include "VCardSamples.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -133,6 +135,33 @@ class TestVCard : public QObject
     Q_OBJECT
 
 private slots:
+    // Real-world files, each beside a .cards file that lists what the archive makes of them.
+    void samples_data() { VCardSamples::addRows(); }
+
+    void samples()
+    {
+        static const char* const names[CardField::Count] = {"Cognome", "Nome",     "Societa", "Indirizzo",
+                                                            "CodPostale", "Citta", "Nazione", "Telefono",
+                                                            "Fax",     "EMail",    "Commenti"};
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const ReadResult r = readAll(&file);
+        QVERIFY(r.opened);
+        QByteArray got;
+        for (const VCardReader::Card& c : r.cards) {
+            got += QByteArray("card") + (c.skipped ? " skipped" : "") + (c.shortened ? " shortened" : "") + '\n';
+            for (int f = 0; f < CardField::Count; ++f) {
+                if (!c.card[f].isEmpty())
+                    got += QByteArray("  ") + names[f] + '=' + c.card[f].toUtf8().replace('\n', "\\n") + '\n';
+            }
+        }
+        VCardSamples::show(got);
+        const QByteArray want = VCardSamples::expected(path, "cards");
+        QVERIFY(!want.isEmpty());
+        QCOMPARE(got, want);
+    }
+
     void writesVersion4()
     {
         const AddressCard c = cardOf({"Rossi", "Maria", "Studio Rossi; Verdi, & C.", "Via Roma 1", "50122", "Firenze",

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "carddav/SyncState.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class CardDavClient;
+class SyncArchive;
+
+// One sync of the archive with one address book: asks the server what changed, plans, then
+// carries the plan out one card at a time. Each change is recorded as soon as both sides hold
+// it, and the records are saved as it goes, so that a sync cancelled or cut off leaves both
+// sides consistent and the next one goes on from there. New cards get a UID made from the
+// card, so that sending one again after an interruption finds it already there.
+class CardSync : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Counts
+    {
+        int uploaded = 0;      // new or changed on the server
+        int downloaded = 0;    // new or changed here
+        int deletedRemote = 0;
+        int deletedLocal = 0;
+        int conflicts = 0;     // edited on both sides: kept twice
+        int left = 0;          // changed again meanwhile, or refused: the next sync sees them
+    };
+
+    CardSync(CardDavClient& client, SyncArchive& archive, SyncState& state, QString statePath,
+             QObject* parent = nullptr);
+
+    // False when the sync stopped (error(), or cancelled); the counts say what was done.
+    bool run(const QUrl& book);
+
+    const Counts& counts() const { return m_counts; }
+    QString error() const { return m_error; }
+
+signals:
+    void progress(int done, int total);
+
+private:
+    bool serverCards(const QUrl& book, QHash<QString, QByteArray>& etags, QByteArray& token);
+    bool upload(const QUrl& book, const AddressCard& card, int replacesRecord);
+    bool uploadEdit(const QUrl& book, int record, const AddressCard& card, const QByteArray& serverCard,
+                    const QByteArray& etag);
+    void keep(int record, const SyncRecord& r);
+    void saveSometimes(bool now = false);
+    bool fail(const QString& why);
+
+    CardDavClient& m_client;
+    SyncArchive& m_archive;
+    SyncState& m_state;
+    QString m_statePath;
+    Counts m_counts;
+    QString m_error;
+    QList<SyncRecord> m_records;   // the records as the sync goes, in the order of the plan's indexes
+    QList<bool> m_dropped;
+    QList<SyncRecord> m_added;
+    qint64 m_lastSave = 0;
+};

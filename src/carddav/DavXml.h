@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The server's WebDAV answers (207 Multi-Status), read with limits: a hostile or broken server
+// can make us neither use unbounded memory nor recurse without end.
+namespace DavXml {
+
+struct Limits
+{
+    int maxDepth = 32;             // elements nested deeper than this: the answer is refused
+    qsizetype maxResponses = 200000; // <response> elements in one answer
+};
+
+struct Response
+{
+    QString href;
+    int status = 0;          // the response's own status (404 for a card deleted), else 200 when a property came
+    QByteArray etag;
+    QByteArray addressData;  // the card, from addressbook-query or addressbook-multiget
+    bool isAddressBook = false;
+    bool isCollection = false;
+    QString displayName;
+    QString principal;       // current-user-principal
+    QString addressBookHome; // addressbook-home-set
+    QString description;     // the server's reason for an error (DAV:error, responsedescription)
+};
+
+struct Answer
+{
+    bool ok = false;
+    QString error; // why the answer was refused (Italian), when !ok
+    QList<Response> responses;
+    QByteArray syncToken;
+};
+
+Answer parseMultistatus(const QByteArray& xml, const Limits& limits = {});
+
+// The request bodies.
+QByteArray propfind(const QList<QByteArray>& davProps, const QList<QByteArray>& cardDavProps = {});
+QByteArray multiget(const QStringList& hrefs);
+QByteArray syncCollection(const QByteArray& token);
+
+} // namespace DavXml

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDir>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A real CardDAV server on 127.0.0.1 with a temporary store, for as long as the object lives.
+class DavServer
+{
+public:
+    enum Kind
+    {
+        Radicale, // with a user and password
+        Xandikos, // no login; its own address book at /user/contacts/addressbook/
+    };
+
+    static constexpr const char* User = "mario";
+    static constexpr const char* Password = "segreto-di-prova";
+
+    explicit DavServer(Kind kind)
+        : m_kind(kind)
+    {
+    }
+
+    ~DavServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start()
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return false;
+        m_port = probe.serverPort();
+        probe.close();
+        const QString store = m_dir.filePath(QStringLiteral("store"));
+        QDir().mkpath(store);
+        // Its log stays beside its store; a failing test can read it there.
+        m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("log")));
+        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("log")), QIODevice::Append);
+        if (m_kind == Radicale) {
+            const QString users = m_dir.filePath(QStringLiteral("users"));
+            QFile f(users);
+            if (!f.open(QIODevice::WriteOnly))
+                return false;
+            f.write(QByteArray(User) + ':' + Password + '\n');
+            f.close();
+            m_process.start(QStringLiteral("radicale"),
+                            {QStringLiteral("--server-hosts"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                             QStringLiteral("--storage-filesystem-folder"), store, QStringLiteral("--auth-type"),
+                             QStringLiteral("htpasswd"), QStringLiteral("--auth-htpasswd-filename"), users,
+                             QStringLiteral("--auth-htpasswd-encryption"), QStringLiteral("plain"),
+                             QStringLiteral("--logging-level"), QStringLiteral("warning")});
+        } else {
+            m_process.start(QStringLiteral("xandikos"), {QStringLiteral("--defaults"), QStringLiteral("-d"), store,
+                                                          QStringLiteral("-l"), QStringLiteral("127.0.0.1"),
+                                                          QStringLiteral("-p"), QString::number(m_port)});
+        }
+        if (!m_process.waitForStarted(10000))
+            return false;
+        // Up when it takes connections; a loaded machine may need a while.
+        for (int i = 0; i < 300; ++i) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, m_port);
+            if (s.waitForConnected(200))
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    QUrl url(const QString& path = QStringLiteral("/")) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
+    QString user() const { return m_kind == Radicale ? QString::fromLatin1(User) : QString(); }
+    QString password() const { return m_kind == Radicale ? QString::fromLatin1(Password) : QString(); }
+    Kind kind() const { return m_kind; }
+    QString stateDir() const { return m_dir.filePath(QStringLiteral("state")); }
+
+private:
+    Kind m_kind;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};

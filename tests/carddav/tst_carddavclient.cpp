@@ -1,0 +1,180 @@
+// The client against servers that misbehave: answers without end, never finished, malformed or
+// nested without end, and a certificate the system does not trust. Each is a small server in
+// this test, on 127.0.0.1.
+#include "carddav/CardDavClient.h"
+
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Answers every request with `head` then `body`; with `endless`, goes on sending body forever.
+class HostileServer : public QObject
+{
+public:
+    QByteArray head;
+    QByteArray body;
+    bool endless = false;
+    bool silent = false;
+
+    explicit HostileServer(QTcpServer* server = nullptr)
+        : m_server(server ? server : new QTcpServer(this))
+    {
+        if (server)
+            server->setParent(this);
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &HostileServer::take);
+        m_server->listen(QHostAddress::LocalHost, 0);
+    }
+
+    QUrl url(const char* scheme = "http") const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/book/").arg(QLatin1String(scheme)).arg(m_server->serverPort()));
+    }
+
+private:
+    void take()
+    {
+        while (QTcpSocket* s = m_server->nextPendingConnection()) {
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                m_request += s->readAll();
+                if (!m_request.contains("\r\n\r\n") || silent)
+                    return;
+                m_request.clear();
+                s->write(head);
+                s->write(body);
+                if (endless)
+                    connect(s, &QTcpSocket::bytesWritten, s, [this, s] {
+                        if (s->bytesToWrite() < (1 << 20))
+                            s->write(body);
+                    });
+            });
+        }
+    }
+
+    QTcpServer* m_server;
+    QByteArray m_request;
+};
+
+QByteArray multistatusHead(qint64 length = -1)
+{
+    QByteArray h = "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n";
+    if (length >= 0)
+        h += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    return h + "\r\n";
+}
+
+} // namespace
+
+class TestCardDavClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hostile_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("error");
+        const QByteArray chunk(64 * 1024, 'x');
+        QTest::newRow("endless answer") << chunk << true << false << QStringLiteral("troppo grande");
+        QTest::newRow("never answers") << QByteArray() << false << true << QStringLiteral("non risponde");
+        QTest::newRow("malformed") << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/a</d:hr")
+                                   << false << false << QStringLiteral("non valida");
+        QTest::newRow("not XML") << QByteArray("Buongiorno") << false << false << QStringLiteral("non valida");
+        QByteArray deep = "<d:multistatus xmlns:d=\"DAV:\">";
+        for (int i = 0; i < 5000; ++i)
+            deep += "<d:x>";
+        QTest::newRow("nested without end") << deep << false << false << QStringLiteral("annidata");
+        QByteArray many = "<d:multistatus xmlns:d=\"DAV:\">";
+        for (int i = 0; i < 2000; ++i)
+            many += "<d:response><d:href>/a" + QByteArray::number(i) + "</d:href></d:response>";
+        QTest::newRow("too many cards") << many + "</d:multistatus>" << false << false << QStringLiteral("troppe");
+    }
+
+    void hostile()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, endless);
+        QFETCH(bool, silent);
+        HostileServer server;
+        server.head = multistatusHead(endless ? -1 : body.size());
+        server.body = body;
+        server.endless = endless;
+        server.silent = silent;
+        CardDavClient client(server.url(), QStringLiteral("u"), QStringLiteral("p"));
+        CardDavClient::Limits limits;
+        limits.maxAnswer = 8 << 20;
+        limits.idleMs = 1500;
+        limits.xml.maxResponses = 1000;
+        client.setLimits(limits);
+        QHash<QString, QByteArray> etags;
+        QVERIFY(!client.listCards(server.url(), etags));
+        QFETCH(QString, error);
+        QVERIFY2(client.errorString().contains(error), qPrintable(client.errorString()));
+        QVERIFY(!client.errorString().contains(QLatin1String("p\"")));
+    }
+
+    void onlyThisMachineWithoutTls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://dav.example.org/" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:5232/" << true;
+        QTest::newRow("http ::1") << "http://[::1]:5232/" << true;
+        QTest::newRow("http localhost") << "http://localhost/" << true;
+        QTest::newRow("http elsewhere") << "http://dav.example.org/" << false;
+        QTest::newRow("http local network") << "http://192.168.1.10/" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/" << false;
+    }
+
+    // Refused before any byte is sent: the password never travels in clear to another machine.
+    void onlyThisMachineWithoutTls()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(CardDavClient::isAllowed(QUrl(url)), allowed);
+        if (!allowed) {
+            CardDavClient client(QUrl(url), QStringLiteral("u"), QStringLiteral("p"));
+            const CardDavClient::Reply r = client.send("PROPFIND", QUrl(url));
+            QCOMPARE(r.status, 0);
+            QVERIFY(r.error.contains(QLatin1String("https://")));
+        }
+    }
+
+    // A certificate of our own making, which the system does not know: refused, with the reason.
+    void untrustedCertificateRefused()
+    {
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("key.pem")), cert = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                                  key, "-out", cert});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        auto* tls = new QSslServer;
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        QFile k(key), c(cert);
+        QVERIFY(k.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+        config.setPrivateKey(QSslKey(k.readAll(), QSsl::Rsa));
+        config.setLocalCertificate(QSslCertificate(c.readAll()));
+        tls->setSslConfiguration(config);
+        HostileServer server(tls);
+        server.head = multistatusHead(0);
+        CardDavClient client(server.url("https"), QStringLiteral("u"), QStringLiteral("p"));
+        QHash<QString, QByteArray> etags;
+        QVERIFY(!client.listCards(server.url("https"), etags));
+        QVERIFY2(client.errorString().contains(QLatin1String("certificato")), qPrintable(client.errorString()));
+        QVERIFY2(client.errorString().contains(QStringLiteral("firmato da sé stesso")), qPrintable(client.errorString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardDavClient)
+#include "tst_carddavclient.moc"

@@ -1,0 +1,282 @@
+// The sync against real servers on this machine: Radicale and Xandikos, each with a temporary
+// store. Another client's changes (a phone's) are made with plain requests.
+#include "carddav/CardDavClient.h"
+#include "carddav/CardMerge.h"
+#include "carddav/CardSync.h"
+
+#include "DavServers.h"
+#include "MemoryArchive.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+AddressCard card(const QString& surname, const QString& phone = {})
+{
+    AddressCard c;
+    c[CardField::Cognome] = surname;
+    c[CardField::Nome] = QStringLiteral("Anna");
+    c[CardField::Telefono] = phone;
+    return c;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<AddressCard> sorted(QList<AddressCard> cards)
+{
+    std::sort(cards.begin(), cards.end(), [](const AddressCard& a, const AddressCard& b) { return a.field < b.field; });
+    return cards;
+}
+
+} // namespace
+
+class TestCardDavSync : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DavServer> m_servers[2];
+    int m_books = 0;
+
+    DavServer& server()
+    {
+        QFETCH_GLOBAL(int, kind);
+        return *m_servers[kind];
+    }
+
+    std::unique_ptr<CardDavClient> client(DavServer& s)
+    {
+        return std::make_unique<CardDavClient>(s.url(), s.user(), s.password());
+    }
+
+    // A new, empty address book for each test.
+    QUrl freshBook(DavServer& s)
+    {
+        const QString home = s.kind() == DavServer::Radicale ? QStringLiteral("/mario/") : QStringLiteral("/user/contacts/");
+        const QUrl url = s.url(home + QStringLiteral("rubrica%1/").arg(++m_books));
+        const QByteArray body = "<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                                "<set><prop><resourcetype><collection/><C:addressbook/></resourcetype>"
+                                "<displayname>Prova</displayname></prop></set></mkcol>";
+        const CardDavClient::Reply r = client(s)->send("MKCOL", url, body);
+        if (!r.ok())
+            qWarning() << "MKCOL" << r.status << r.error << r.body.left(300);
+        return url;
+    }
+
+    // The cards on the server as the archive reads them.
+    QList<AddressCard> serverCards(DavServer& s, const QUrl& book, QList<CardDavClient::Card>* raw = nullptr)
+    {
+        auto c = client(s);
+        QHash<QString, QByteArray> etags;
+        QList<CardDavClient::Card> cards;
+        if (!c->listCards(book, etags) || !c->fetch(book, etags.keys(), cards))
+            qWarning() << c->errorString();
+        QList<AddressCard> out;
+        for (const CardDavClient::Card& v : cards)
+            out.append(CardMerge::toCard(v.vcard).value_or(AddressCard()));
+        if (raw)
+            *raw = cards;
+        return sorted(out);
+    }
+
+    bool phonePut(DavServer& s, const QUrl& book, const QString& name, const QByteArray& vcard, const QByteArray& etag = {})
+    {
+        const CardDavClient::Reply r = client(s)->put(book.resolved(QUrl(name)), vcard, etag);
+        if (!r.ok())
+            qWarning() << r.status << r.error;
+        return r.ok();
+    }
+
+    CardSync::Counts sync(DavServer& s, const QUrl& book, MemorySyncArchive& archive, SyncState& state,
+                          bool* ok = nullptr, const std::function<void(CardDavClient&, int)>& during = {})
+    {
+        auto c = client(s);
+        const QString path = s.stateDir() + QStringLiteral("/%1.json").arg(m_books);
+        CardSync sync(*c, archive, state, path);
+        if (during)
+            connect(&sync, &CardSync::progress, &sync, [&](int done, int) { during(*c, done); });
+        const bool done = sync.run(book);
+        if (ok)
+            *ok = done;
+        else if (!done)
+            qWarning() << sync.error();
+        SyncState saved;
+        if (!saved.load(path) || saved.records != state.records)
+            qWarning() << "state not saved as it stands";
+        return sync.counts();
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("radicale") << int(DavServer::Radicale);
+        QTest::newRow("xandikos") << int(DavServer::Xandikos);
+    }
+
+    void initTestCase()
+    {
+        for (DavServer::Kind k : {DavServer::Radicale, DavServer::Xandikos}) {
+            m_servers[k] = std::make_unique<DavServer>(k);
+            QVERIFY2(m_servers[k]->start(), k == DavServer::Radicale ? "radicale" : "xandikos");
+        }
+    }
+
+    void discovery()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        auto c = client(s);
+        QList<CardDavClient::AddressBook> books;
+        QVERIFY2(c->discover(books), qPrintable(c->errorString()));
+        bool found = false;
+        for (const auto& b : books)
+            found = found || b.url.path() == book.path();
+        QVERIFY(found);
+    }
+
+    void firstSyncBothWaysThenNothing()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        QVERIFY(phonePut(s, book, "a.vcf", CardMerge::newCard(card("Rossi", "111"), "a")));
+        QVERIFY(phonePut(s, book, "b.vcf", readFile(QStringLiteral(DATA_DIR "/photo-two-phones.vcf"))));
+        MemorySyncArchive archive;
+        archive.list = {card("Verdi", "222"), card("Bruno")};
+        SyncState state;
+        CardSync::Counts n = sync(s, book, archive, state);
+        QCOMPARE(n.uploaded, 2);
+        QCOMPARE(n.downloaded, 2);
+        QCOMPARE(archive.list.size(), 4);
+        QCOMPARE(serverCards(s, book), sorted(archive.list));
+        QVERIFY(!state.token.isEmpty()); // the next sync asks only for changes (RFC 6578)
+        n = sync(s, book, archive, state);
+        QCOMPARE(n.uploaded + n.downloaded + n.deletedLocal + n.deletedRemote + n.conflicts + n.left, 0);
+    }
+
+    void editsAndDeletionsOnEachSide()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        QVERIFY(phonePut(s, book, "c.vcf", CardMerge::newCard(card("Conti", "1"), "c")));
+        QVERIFY(phonePut(s, book, "d.vcf", CardMerge::newCard(card("Dini", "1"), "d")));
+        MemorySyncArchive archive;
+        archive.list = {card("Esposito", "1"), card("Fabbri", "1")};
+        SyncState state;
+        sync(s, book, archive, state);
+        // Here: Esposito edited, Fabbri deleted. There: Conti edited, Dini deleted.
+        archive.list.removeOne(card("Fabbri", "1"));
+        archive.list[archive.list.indexOf(card("Esposito", "1"))] = card("Esposito", "2");
+        auto c = client(s);
+        QHash<QString, QByteArray> etags;
+        QVERIFY(c->listCards(book, etags));
+        const QString conti = book.path() + "c.vcf", dini = book.path() + "d.vcf";
+        QVERIFY(phonePut(s, book, "c.vcf", CardMerge::newCard(card("Conti", "2"), "c"), etags.value(conti)));
+        QVERIFY(c->remove(s.url(dini), etags.value(dini)).ok());
+
+        const CardSync::Counts n = sync(s, book, archive, state);
+        QCOMPARE(n.uploaded, 1);
+        QCOMPARE(n.downloaded, 1);
+        QCOMPARE(n.deletedLocal, 1);
+        QCOMPARE(n.deletedRemote, 1);
+        const QList<AddressCard> want = sorted({card("Conti", "2"), card("Esposito", "2")});
+        QCOMPARE(sorted(archive.list), want);
+        QCOMPARE(serverCards(s, book), want);
+    }
+
+    void conflictKeepsBoth()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        QVERIFY(phonePut(s, book, "g.vcf", CardMerge::newCard(card("Galli", "1"), "g")));
+        MemorySyncArchive archive;
+        SyncState state;
+        sync(s, book, archive, state);
+        archive.list = {card("Galli", "qui")};
+        QHash<QString, QByteArray> etags;
+        QVERIFY(client(s)->listCards(book, etags));
+        QVERIFY(phonePut(s, book, "g.vcf", CardMerge::newCard(card("Galli", "la"), "g"), etags.value(book.path() + "g.vcf")));
+
+        const CardSync::Counts n = sync(s, book, archive, state);
+        QCOMPARE(n.conflicts, 1);
+        const QList<AddressCard> both = sorted({card("Galli", "la"), card("Galli", "qui")});
+        QCOMPARE(sorted(archive.list), both);
+        QCOMPARE(serverCards(s, book), both);
+        const CardSync::Counts again = sync(s, book, archive, state);
+        QCOMPARE(again.conflicts + again.uploaded + again.downloaded, 0);
+    }
+
+    // A phone's card with a photo and two phones, edited here: the photo and the second phone
+    // are still on the server afterwards.
+    void photoAndSecondPhoneSurvive()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        const QByteArray original = readFile(QStringLiteral(DATA_DIR "/photo-two-phones.vcf"));
+        QVERIFY(phonePut(s, book, "ferri.vcf", original));
+        MemorySyncArchive archive;
+        SyncState state;
+        sync(s, book, archive, state);
+        QCOMPARE(archive.list.size(), 1);
+        AddressCard edited = archive.list[0];
+        edited[CardField::Telefono] = QStringLiteral("+39 333 9998877");
+        archive.list[0] = edited;
+        QCOMPARE(sync(s, book, archive, state).uploaded, 1);
+
+        QList<CardDavClient::Card> raw;
+        QCOMPARE(serverCards(s, book, &raw), QList<AddressCard>{edited});
+        const QByteArray there = raw.value(0).vcard;
+        QVERIFY(there.contains("TEL;TYPE=HOME:+39 051 445566"));
+        QVERIFY(there.contains("+39 333 9998877"));
+        // The photo's data, unfolded on both sides, is the same.
+        auto photo = [](QByteArray v) {
+            v.replace("\r\n ", "").replace("\n ", "");
+            const qsizetype at = v.indexOf("PHOTO");
+            return v.mid(at, v.indexOf('\n', at) - at).trimmed();
+        };
+        QVERIFY(photo(there).size() > 1000);
+        QCOMPARE(photo(there), photo(original));
+        QVERIFY(there.contains("BDAY:1975-11-02"));
+    }
+
+    void interruptedSyncResumes()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        MemorySyncArchive archive;
+        for (int i = 0; i < 30; ++i)
+            archive.list.append(card(QStringLiteral("Nome%1").arg(i)));
+        SyncState state;
+        bool ok = true;
+        sync(s, book, archive, state, &ok, [](CardDavClient& c, int done) {
+            if (done == 10)
+                c.cancel();
+        });
+        QVERIFY(!ok);
+        QCOMPARE(serverCards(s, book).size(), 10);
+        const CardSync::Counts n = sync(s, book, archive, state);
+        QCOMPARE(n.uploaded, 20);
+        QCOMPARE(serverCards(s, book), sorted(archive.list));
+        QCOMPARE(archive.list.size(), 30);
+    }
+
+    void wrongPassword()
+    {
+        DavServer& s = server();
+        if (s.kind() != DavServer::Radicale)
+            QSKIP("Xandikos asks for no login");
+        CardDavClient c(s.url(), s.user(), QStringLiteral("sbagliata"));
+        QList<CardDavClient::AddressBook> books;
+        QVERIFY(!c.discover(books));
+        QVERIFY2(c.errorString().contains(QStringLiteral("password")), qPrintable(c.errorString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardDavSync)
+#include "tst_carddavsync.moc"

@@ -1,0 +1,111 @@
+#include "carddav/SyncPlan.h"
+
+#include <QTest>
+
+namespace {
+
+// A card about `who`, with `phone` to tell its versions apart.
+AddressCard card(const QString& who, const QString& phone = {})
+{
+    AddressCard c;
+    c[CardField::Cognome] = who;
+    c[CardField::Telefono] = phone;
+    return c;
+}
+
+SyncRecord record(const QString& href, const QByteArray& etag, const AddressCard& c)
+{
+    return {href, etag, cardHash(c), cardIdentity(c)};
+}
+
+using Server = QHash<QString, QByteArray>;
+using A = SyncAction;
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<SyncRecord>)
+Q_DECLARE_METATYPE(QList<AddressCard>)
+Q_DECLARE_METATYPE(Server)
+Q_DECLARE_METATYPE(QList<SyncAction>)
+
+class TestSyncPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plan_data()
+    {
+        QTest::addColumn<QList<SyncRecord>>("records");
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<QList<AddressCard>>("local");
+        QTest::addColumn<QList<SyncAction>>("expected");
+
+        const AddressCard rossi = card("Rossi", "1"), rossi2 = card("Rossi", "2"), verdi = card("Verdi");
+        const QList<SyncRecord> synced = {record("/r.vcf", "e1", rossi)};
+
+        QTest::newRow("first sync both ways")
+            << QList<SyncRecord>{} << Server{{"/b.vcf", "x"}, {"/a.vcf", "y"}} << QList<AddressCard>{rossi, verdi}
+            << QList<SyncAction>{{A::Upload, 0, -1, {}, {}}, {A::Upload, 1, -1, {}, {}},
+                                 {A::Download, -1, -1, "/a.vcf", "y"}, {A::Download, -1, -1, "/b.vcf", "x"}};
+        QTest::newRow("nothing changed") << synced << Server{{"/r.vcf", "e1"}} << QList<AddressCard>{rossi}
+                                         << QList<SyncAction>{};
+        QTest::newRow("edited here") << synced << Server{{"/r.vcf", "e1"}} << QList<AddressCard>{rossi2}
+                                     << QList<SyncAction>{{A::UploadEdit, 0, 0, "/r.vcf", "e1"}};
+        QTest::newRow("edited there") << synced << Server{{"/r.vcf", "e2"}} << QList<AddressCard>{rossi}
+                                      << QList<SyncAction>{{A::DownloadEdit, 0, 0, "/r.vcf", "e2"}};
+        QTest::newRow("edited on both sides") << synced << Server{{"/r.vcf", "e2"}} << QList<AddressCard>{rossi2}
+                                              << QList<SyncAction>{{A::Conflict, 0, 0, "/r.vcf", "e2"}};
+        QTest::newRow("deleted here") << synced << Server{{"/r.vcf", "e1"}} << QList<AddressCard>{}
+                                      << QList<SyncAction>{{A::DeleteRemote, -1, 0, "/r.vcf", "e1"}};
+        QTest::newRow("deleted there") << synced << Server{} << QList<AddressCard>{rossi}
+                                       << QList<SyncAction>{{A::DeleteLocal, 0, 0, "/r.vcf", {}}};
+        QTest::newRow("deleted on both sides")
+            << synced << Server{} << QList<AddressCard>{} << QList<SyncAction>{{A::Forget, -1, 0, "/r.vcf", {}}};
+        QTest::newRow("deleted here, edited there: the edit comes back")
+            << synced << Server{{"/r.vcf", "e2"}} << QList<AddressCard>{}
+            << QList<SyncAction>{{A::Download, -1, 0, "/r.vcf", "e2"}};
+        QTest::newRow("edited here, deleted there: ours goes back")
+            << synced << Server{} << QList<AddressCard>{rossi2} << QList<SyncAction>{{A::Upload, 0, 0, {}, {}}};
+        QTest::newRow("renamed here: a new card and a deletion")
+            << synced << Server{{"/r.vcf", "e1"}} << QList<AddressCard>{verdi}
+            << QList<SyncAction>{{A::DeleteRemote, -1, 0, "/r.vcf", "e1"}, {A::Upload, 0, -1, {}, {}}};
+        QTest::newRow("two equal cards, one synced")
+            << synced << Server{{"/r.vcf", "e1"}} << QList<AddressCard>{rossi, rossi}
+            << QList<SyncAction>{{A::Upload, 1, -1, {}, {}}};
+        QTest::newRow("two records of equal cards, one deleted here")
+            << QList<SyncRecord>{record("/r.vcf", "e1", rossi), record("/s.vcf", "e1", rossi)}
+            << Server{{"/r.vcf", "e1"}, {"/s.vcf", "e1"}} << QList<AddressCard>{rossi}
+            << QList<SyncAction>{{A::DeleteRemote, -1, 1, "/s.vcf", "e1"}};
+    }
+
+    void plan()
+    {
+        QFETCH(QList<SyncRecord>, records);
+        QFETCH(Server, server);
+        QFETCH(QList<AddressCard>, local);
+        QFETCH(QList<SyncAction>, expected);
+        const QList<SyncAction> got = planSync(records, server, local);
+        for (qsizetype i = 0; i < std::min(got.size(), expected.size()); ++i) {
+            QCOMPARE(int(got[i].kind), int(expected[i].kind));
+            QCOMPARE(got[i].local, expected[i].local);
+            QCOMPARE(got[i].record, expected[i].record);
+            QCOMPARE(got[i].href, expected[i].href);
+            QCOMPARE(got[i].etag, expected[i].etag);
+        }
+        QCOMPARE(got.size(), expected.size());
+    }
+
+    // A card's identity does not change with case or blanks, nor with the other fields.
+    void identity()
+    {
+        AddressCard a = card("De  Luca"), b = card("de luca", "123");
+        b[CardField::Citta] = "Bari";
+        QCOMPARE(cardIdentity(a), cardIdentity(b));
+        QVERIFY(cardHash(a) != cardHash(b));
+        b[CardField::Nome] = "Ada";
+        QVERIFY(cardIdentity(a) != cardIdentity(b));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncPlan)
+#include "tst_syncplan.moc"
