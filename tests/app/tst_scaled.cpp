@@ -320,6 +320,21 @@ QString fault(const QImage& image, double ratio, const Caption& c)
 QString brokenBorder(const QImage& image, double ratio, const QWidget* w, int logicalWidth)
 {
     const QRect all = devicePixels(inWindow(w, w->rect()), ratio);
+    // A border is read only where it shows: inside the window and inside every parent, each of
+    // which clips what lies past its edges.
+    QRect seen = inWindow(w, w->rect());
+    for (const QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+        seen &= inWindow(p, p->rect());
+    if (seen != inWindow(w, w->rect()) || !image.rect().contains(all))
+        return describe(w) + QStringLiteral(": the border is cut, only (%1, %2) %3 x %4 of the box (%5, %6) %7 x %8 shows")
+                                 .arg(seen.x())
+                                 .arg(seen.y())
+                                 .arg(seen.width())
+                                 .arg(seen.height())
+                                 .arg(w->mapTo(w->window(), QPoint()).x())
+                                 .arg(w->mapTo(w->window(), QPoint()).y())
+                                 .arg(w->width())
+                                 .arg(w->height());
     const int band = int(std::floor(logicalWidth * ratio + 1e-9));
     const int corner = band + 1;
     QStringList broken;
