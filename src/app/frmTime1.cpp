@@ -89,6 +89,9 @@ void frmTime1::buildMenu()
 void frmTime1::buildBottomPanel(QWidget* client)
 {
     QFrame* panel = Controls::panel(client, QStringLiteral("SSPanel2"), 24, 4320, 5844, 996);
+    // The panel runs to the window's right edge: that edge is rounded to pixels, not its width,
+    // which rounded on its own put the edge one pixel past the window.
+    panel->resize(Twips::toPixels(24 + 5844) - panel->x(), panel->height());
     QGroupBox* frame = Controls::frame(panel, QStringLiteral("Frame5"), QString(), 168, 108, 5496, 684);
 
     QPushButton* reduce = Controls::button(frame, QStringLiteral("cmdRiduci"), QStringLiteral("R"), 180, 252, 252, 252);

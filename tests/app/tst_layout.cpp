@@ -193,7 +193,11 @@ private slots:
         QWidget* w = find(window, name);
         QVERIFY(w);
         QCOMPARE(w->parentWidget()->objectName(), parent);
-        const QRect expected = Twips::rect(twips.x(), twips.y(), twips.width(), twips.height());
+        QRect expected = Twips::rect(twips.x(), twips.y(), twips.width(), twips.height());
+        // A box that runs to the edge of the window's client area ends there, whatever its width
+        // rounds to: past the edge it would be cut off.
+        if (!twips.size().isEmpty() && parent == QLatin1String("client"))
+            expected &= w->parentWidget()->rect();
         if (twips.size().isEmpty()) {
             QCOMPARE(w->pos(), expected.topLeft());
             QVERIFY(w->width() > 0 && w->height() > 0);

@@ -259,6 +259,12 @@ QString fault(const QImage& image, double ratio, const Caption& c)
         const int top = area.top() + qMax(0, alone.box.top() - padTop - 1);
         const QRect rows(area.left(), top, area.width(), alone.box.height() + 2);
         drawn.columns = Ink::measure(image, rows & area, back).columns;
+        // And on the text's own columns: past them a frame's line may begin (a group box's title).
+        const auto first = std::find_if(drawn.columns.begin(), drawn.columns.end(),
+                                        [](int column) { return column >= Ink::EmptyColumn; });
+        const qsizetype start = first - drawn.columns.begin();
+        if (start + alone.box.width() < drawn.columns.size())
+            drawn.columns.resize(start + alone.box.width());
     }
     const QString who = QStringLiteral("%1 \"%2\"").arg(c.who, c.text);
     if (alone.box.isEmpty())
@@ -278,8 +284,12 @@ QString fault(const QImage& image, double ratio, const Caption& c)
     const QList<double> blanks = blankMiddles(c, ratio);
     if (blanks.contains(-1))
         return {};
-    // A word falls apart where a gap inside it is as wide as a gap between words, and wider than
-    // the same gap is with the letters at their own widths. The widest gaps are the blanks.
+    // A word falls apart where a gap inside it comes near a gap between words, two thirds of one
+    // (the eye then reads it as a blank), and is wider than the widest gap inside a word with the
+    // letters at their own widths. Measured against the blanks, so that one rule holds at every
+    // scale: letters placed at their own widths keep the gaps in a word at half a blank or less,
+    // letters whose widths were rounded to whole pixels left two thirds of a blank or a whole one
+    // at 125 %. The widest gaps are the blanks.
     auto byWidth = [](QList<Ink::Gap> gaps) {
         std::stable_sort(gaps.begin(), gaps.end(), [](const Ink::Gap& a, const Ink::Gap& b) { return a.width > b.width; });
         return gaps;
@@ -295,7 +305,7 @@ QString fault(const QImage& image, double ratio, const Caption& c)
     const int narrowestBlank = drawnGaps.at(k - 1).width;
     const int widestInWord = drawnGaps.at(k).width;
     const int widestInWordOwn = ownGaps.size() > k ? ownGaps.at(k).width : 0;
-    if (widestInWord >= narrowestBlank && widestInWord >= widestInWordOwn + 2)
+    if (3 * widestInWord >= 2 * narrowestBlank && widestInWord > widestInWordOwn)
         return QStringLiteral("%1 splits a word: a gap of %2 px inside a word (%3 px at the letters' own widths), "
                               "%4 px between words")
             .arg(who)
@@ -310,6 +320,21 @@ QString fault(const QImage& image, double ratio, const Caption& c)
 QString brokenBorder(const QImage& image, double ratio, const QWidget* w, int logicalWidth)
 {
     const QRect all = devicePixels(inWindow(w, w->rect()), ratio);
+    // A border is read only where it shows: inside the window and inside every parent, each of
+    // which clips what lies past its edges.
+    QRect seen = inWindow(w, w->rect());
+    for (const QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+        seen &= inWindow(p, p->rect());
+    if (seen != inWindow(w, w->rect()) || !image.rect().contains(all))
+        return describe(w) + QStringLiteral(": the border is cut, only (%1, %2) %3 x %4 of the box (%5, %6) %7 x %8 shows")
+                                 .arg(seen.x())
+                                 .arg(seen.y())
+                                 .arg(seen.width())
+                                 .arg(seen.height())
+                                 .arg(w->mapTo(w->window(), QPoint()).x())
+                                 .arg(w->mapTo(w->window(), QPoint()).y())
+                                 .arg(w->width())
+                                 .arg(w->height());
     const int band = int(std::floor(logicalWidth * ratio + 1e-9));
     const int corner = band + 1;
     QStringList broken;

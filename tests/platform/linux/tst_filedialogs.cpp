@@ -5,10 +5,13 @@
 #include "ui/QtTranslations.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -30,6 +33,18 @@ QStringList listed(QFileDialog* dialog)
     for (int row = 0; row < view->model()->rowCount(root); ++row)
         names << view->model()->index(row, 0, root).data().toString();
     return sorted(names);
+}
+
+// The dialog's "Apri" or "Salva".
+QPushButton* acceptButton(QFileDialog* dialog)
+{
+    auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!box)
+        return nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            return qobject_cast<QPushButton*>(button);
+    return nullptr;
 }
 
 } // namespace
@@ -119,8 +134,18 @@ private slots:
                 QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
                          qPrintable(header->model()->headerData(column, Qt::Horizontal).toString()));
             seen = true;
-            dialog->selectFile(chosen);
-            QMetaObject::invokeMethod(dialog, "accept"); // as "Apri" does
+            // The name is written into the name field and "Apri" (or "Salva") is pressed, as a user
+            // does. selectFile() would leave the field empty once the dialog's window is active and
+            // the field has the focus, and the press would then do nothing.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(chosen);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->selectedFiles(), QStringList{QDir(dir.path()).filePath(chosen)}, 30000);
+            QPushButton* accept = acceptButton(dialog);
+            QVERIFY(accept);
+            QTRY_VERIFY_WITH_TIMEOUT(accept->isEnabled(), 30000);
+            QTest::mouseClick(accept, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 30000);
         });
         LinuxDialogs dialogs;
         const OpenFileRequest request = FileDialogCases::request(dir.path(), filter);
