@@ -1221,7 +1221,7 @@ private slots:
             QCOMPARE(dialogs().boxes[0].style, MsgStyle::Exclamation);
             QCOMPARE(lastBox(), "Archivio caricato !");
         }
-        QVERIFY(m_frame->dbNomi()->Database()->isReadOnly() || !damaged);
+        QVERIFY(m_frame->dbNomi()->database()->isReadOnly() || !damaged);
 
         // Browsing, searching and ordering in the Italian order.
         QCOMPARE(box(0)->text(), "bianchi");
