@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,14 +20,14 @@ public:
 
     bool open(const QByteArray& nativePath);
     void close();
-    bool isOpen() const { return m_fd >= 0; }
-    int descriptor() const { return m_fd; }
+    bool isOpen() const { return m_fd.valid(); }
+    int descriptor() const { return m_fd.get(); }
     qint64 size() const { return m_size; }
     // A name, valid text, by which this process reaches the open file: for readers that take
     // only a text path (the sound and video players). Empty when closed.
     QString reachablePath() const;
 
 private:
-    int m_fd = -1;
+    FileDescriptor m_fd;
     qint64 m_size = 0;
 };

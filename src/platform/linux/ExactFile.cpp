@@ -1,38 +1,32 @@
 #include "platform/ExactFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 bool ExactFile::open(const QByteArray& nativePath)
 {
     close();
     if (nativePath.isEmpty() || nativePath.contains('\0'))
         return false;
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    FileDescriptor fd;
+    qint64 size = 0;
+    if (openRegularFile(nativePath, fd, size) != 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     // Reads of a regular file never block; later readers expect the usual blocking descriptor.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_fd = fd;
-    m_size = st.st_size;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    m_fd = std::move(fd);
+    m_size = size;
     return true;
 }
 
 void ExactFile::close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     m_size = 0;
 }
 
 QString ExactFile::reachablePath() const
 {
-    return m_fd < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+    return m_fd.valid() ? QStringLiteral("/proc/self/fd/%1").arg(m_fd.get()) : QString();
 }
