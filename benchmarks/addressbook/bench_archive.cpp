@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         auto rs = db->OpenRecordset(ArchiveSchema::Table);
         rs->AddNew();
         rs->setValue(0, QStringLiteral("Rossi"));
-        rs->setValue(ArchiveSchema::NotesField, note);
+        rs->setValue(CardField::Commenti, note);
         rs->Update();
         rs.reset();
         db->Close();

@@ -26,28 +26,25 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-// One card field: its box (left, top, width, max length) and its label (index, caption,
-// left, top). All boxes but the notes are one line high.
+// Where each card field's box and its label lie (the label's index in its name skips 4).
+// All boxes but the notes are one line high.
 struct BoxPlace
 {
-    int left, top, width, maxLength;
-    int labelIndex;
-    const char* caption;
-    int labelLeft, labelTop;
+    int left, top, width;
+    int labelIndex, labelLeft, labelTop;
 };
 
-const BoxPlace fields[] = {
-    {168, 300, 2868, 28, 0, "Cognome", 168, 144},     {168, 732, 2868, 28, 1, "Nome", 168, 576},
-    {168, 1176, 2868, 28, 2, "Società", 168, 1020},   {168, 1620, 2868, 28, 3, "Indirizzo ", 168, 1464},
-    {168, 2064, 804, 5, 5, "Cod. post.", 168, 1908},  {168, 2508, 2868, 28, 6, "Città", 168, 2352},
-    {168, 2952, 2868, 28, 7, "Nazione", 168, 2796},   {3192, 300, 2112, 20, 8, "Telefono", 3192, 144},
-    {3192, 732, 2112, 20, 9, "Fax", 3192, 576},       {3192, 1176, 2112, 28, 10, "e-Mail", 3204, 1020},
-    {3192, 1620, 2112, 0, 11, "Note", 3216, 1464},
+constexpr BoxPlace places[] = {
+    {168, 300, 2868, 0, 168, 144},   {168, 732, 2868, 1, 168, 576},    {168, 1176, 2868, 2, 168, 1020},
+    {168, 1620, 2868, 3, 168, 1464}, {168, 2064, 804, 5, 168, 1908},   {168, 2508, 2868, 6, 168, 2352},
+    {168, 2952, 2868, 7, 168, 2796}, {3192, 300, 2112, 8, 3192, 144},  {3192, 732, 2112, 9, 3192, 576},
+    {3192, 1176, 2112, 10, 3204, 1020}, {3192, 1620, 2112, 11, 3216, 1464},
 };
-constexpr int NotesField = 10;
+static_assert(std::size(places) == CardField::Count);
 
 void fieldLook(QWidget* box)
 {
@@ -74,11 +71,11 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
 {
     Controls::setUpFrame(this, "Frame11", QString(), 168, 396, 5520, 3720);
 
-    for (int i = 0; i <= NotesField; ++i) {
-        const BoxPlace& f = fields[i];
+    for (int i = 0; i < CardField::Count; ++i) {
+        const BoxPlace& f = places[i];
         const QString name = QString("txtCampo(%1)").arg(i);
         QWidget* box;
-        if (i == NotesField) {
+        if (CardField::isNotes(i)) {
             auto* notes = new QPlainTextEdit(this);
             Controls::place(notes, name, f.left, f.top, f.width, 696);
             notes->setFont(Fonts::small());
@@ -90,14 +87,14 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
             box = notes;
         } else {
             auto* line = Controls::textBox(this, name, f.left, f.top, f.width, 252);
-            FieldLimit::attach(line, f.maxLength);
+            FieldLimit::attach(line, CardField::schema[i].size);
             box = line;
         }
         fieldLook(box);
         m_boxes[i] = box;
         box->installEventFilter(this);
-        Controls::label(this, QString("lblCampo(%1)").arg(f.labelIndex), QString::fromUtf8(f.caption), f.labelLeft,
-                        f.labelTop, 1332, 192);
+        Controls::label(this, QString("lblCampo(%1)").arg(f.labelIndex), QString::fromUtf8(CardField::schema[i].caption),
+                        f.labelLeft, f.labelTop, 1332, 192);
     }
 
     auto* create = pictureButton(this, "sscCreaArc", ":/pictures/book.svg", 3192, 2376, 1224, 528);
@@ -142,9 +139,8 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
     m_data->setText(" ");
     m_data->setExclusive(true);
     m_data->setReadOnly(false);
-    const TableDef nomi = ArchiveSchema::nomi();
-    for (int i = 0; i < ArchiveSchema::FieldCount; ++i) {
-        m_boxes[i]->setProperty("DataField", nomi.Fields.at(i).Name);
+    for (int i = 0; i < CardField::Count; ++i) {
+        m_boxes[i]->setProperty("DataField", CardField::name(i));
         m_data->bind(m_boxes[i]);
     }
     connect(m_data, &DataControl::Validate, this, &AddressBookFrame::dbNomi_Validate);
@@ -255,7 +251,7 @@ void AddressBookFrame::setCardButtons(bool nuova, bool salva, bool cancella)
 
 void AddressBookFrame::clearBoxes()
 {
-    for (int i = 0; i < ArchiveSchema::FieldCount; ++i) {
+    for (int i = 0; i < CardField::Count; ++i) {
         if (auto* line = qobject_cast<QLineEdit*>(m_boxes[i]))
             line->clear();
         else if (auto* notes = qobject_cast<QPlainTextEdit*>(m_boxes[i]))
@@ -344,9 +340,9 @@ void AddressBookFrame::cmdCaricaDb_Click()
         checkFields(nomi);
         if (damage.isEmpty())
             convertEarlierArchive();
-        for (int i = 0; i < ArchiveSchema::NotesField; ++i) {
+        for (int i = 0; i < CardField::Count; ++i) {
             const ::Field& f = nomi.Fields.at(i);
-            if (f.Type == FieldType::Text)
+            if (!CardField::isNotes(i) && f.Type == FieldType::Text)
                 FieldLimit::of(static_cast<QLineEdit*>(m_boxes[i]))->setMaximum(f.Size);
         }
         m_order->clear();
@@ -374,13 +370,12 @@ void AddressBookFrame::cmdCaricaDb_Click()
 // The boxes are bound by the fields' names: a table Nomi with other fields is no archive.
 void AddressBookFrame::checkFields(const TableDef& nomi)
 {
-    const TableDef design = ArchiveSchema::nomi();
-    for (int i = 0; i < ArchiveSchema::FieldCount; ++i) {
-        if (i >= nomi.Fields.size() || nomi.Fields.at(i).Name.compare(design.Fields.at(i).Name, Qt::CaseInsensitive) != 0)
+    for (int i = 0; i < CardField::Count; ++i) {
+        if (i >= nomi.Fields.size() || nomi.Fields.at(i).Name.compare(CardField::name(i), Qt::CaseInsensitive) != 0)
             throw DbError(DbErrorNumber::BadDefinition,
                           QStringLiteral("Il file %1 non è un archivio della rubrica: la tabella Nomi non ha il campo "
                                          "\"%2\" al posto %3 !")
-                              .arg(ArchiveSchema::FileName, design.Fields.at(i).Name)
+                              .arg(ArchiveSchema::FileName, CardField::name(i))
                               .arg(i + 1));
     }
 }
@@ -541,10 +536,9 @@ void AddressBookFrame::CercaRecord()
     try {
         const qint64 start = m_data->Bookmark();
         const QString field = m_order->currentText();
-        const TableDef nomi = ArchiveSchema::nomi();
         bool searchable = false;
         for (int position : ArchiveSchema::OrderFields)
-            searchable = searchable || nomi.Fields.at(position).Name == field;
+            searchable = searchable || CardField::name(position) == field;
         if (!searchable)
             return;
         // The text goes to the engine as a value; only a field name of the table is SQL.
@@ -564,7 +558,7 @@ void AddressBookFrame::CercaRecord()
 
 int AddressBookFrame::txtCampo_KeyPress(int index, int keyAscii)
 {
-    if (index != ArchiveSchema::TelephoneField)
+    if (index != CardField::Telefono)
         return keyAscii;
     if (Telephone::keyAllowed(keyAscii))
         return keyAscii;
@@ -577,7 +571,7 @@ bool AddressBookFrame::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (typesACharacter(*key)) {
-            for (int i = 0; i < ArchiveSchema::FieldCount; ++i) {
+            for (int i = 0; i < CardField::Count; ++i) {
                 if (watched == m_boxes[i]) {
                     const QString typed = key->text();
                     for (QChar c : typed)
@@ -595,7 +589,7 @@ void AddressBookFrame::sscShowTel_Click()
 {
     if (m_dialling)
         return;
-    const QString number = static_cast<QLineEdit*>(m_boxes[ArchiveSchema::TelephoneField])->text();
+    const QString number = static_cast<QLineEdit*>(m_boxes[CardField::Telefono])->text();
     const QString digits = Telephone::dialDigits(number);
     if (digits.isEmpty()) {
         message(QStringLiteral("La scheda corrente non ha un numero di telefono da comporre."), MsgStyle::Exclamation,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addressbook/AddressCard.h"
 #include "platform/Platform.h"
 
 #include <QGroupBox>
@@ -55,7 +56,7 @@ private:
     void convertEarlierArchive();
 
     Platform m_platform;
-    QWidget* m_boxes[11] = {};
+    QWidget* m_boxes[CardField::Count] = {};
     QComboBox* m_order = nullptr;
     QPushButton* m_nuova = nullptr;
     QPushButton* m_salva = nullptr;

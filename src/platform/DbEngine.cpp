@@ -1030,13 +1030,15 @@ void Recordset::Requery()
     if (handle && parseItalianOrder(m_tail, field, descending)) {
         // Read again, the table keeps about as many records as it had.
         int expected = int(m_keys.size());
-        if (expected == 0)
-            expected = int(numberFrom(handle, QStringLiteral("SELECT count(*) FROM %1").arg(m_table), 0, 0));
         QString index, collation;
+        // Through an index the row numbers are kept as they come: no count is needed first.
         if (!descending && indexInOrder(m_database->connection(), m_table, unquote(field), index, collation))
             read = readThroughIndex(handle, m_table, field, index, collation, expected, keys);
         if (read == SortRead::NotHere) {
             std::vector<qint64>().swap(keys);
+            // Room for every record at once: growing by steps would hold two copies for a moment.
+            if (expected == 0)
+                expected = int(numberFrom(handle, QStringLiteral("SELECT count(*) FROM %1").arg(m_table), 0, 0));
             read = readSortedKeys(handle, m_table, field, descending, expected, keys);
         }
         if (read == SortRead::Failed) {

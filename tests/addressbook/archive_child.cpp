@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         for (long n = std::atol(argv[2]);; ++n) {
             rs->AddNew();
             rs->setValue(0, QStringLiteral("Scheda %1").arg(n));
-            rs->setValue(ArchiveSchema::NotesField, notes);
+            rs->setValue(CardField::Commenti, notes);
             rs->Update();
             std::printf("%ld\n", n);
             std::fflush(stdout);
