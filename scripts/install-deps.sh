@@ -18,6 +18,8 @@ packages=(
     librsvg2-bin man-db lintian appstream desktop-file-utils xdotool strace
     # Debian's Qt recommends its GTK platform theme: the desktop's file dialog is tested with it.
     qt6-gtk-platformtheme libgtk-3-dev
+    # And through the XDG portal, as Qt shows it where the desktop asks for the portal.
+    qt6-xdgdesktopportal-platformtheme
     openbox x11-utils x11-xserver-utils
     # The address book's sync: real CardDAV servers for its tests, a client to compare with,
     # the desktop keyring's library, and openssl for a test certificate.

@@ -13,10 +13,13 @@
 #include "app/frmTime1.h"
 #include "calendar/frmPopcal.h"
 #include "cipher/frmPassword.h"
+#include "media/RandomDots.h"
+#include "media/frmMshow.h"
 #include "platform/linux/LinuxScreenMetrics.h"
 #include "sysinfo/SystemFacts.h"
 #include "sysinfo/SystemInfoWindow.h"
 #include "ui/ClassicStyle.h"
+#include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
 
@@ -31,7 +34,9 @@
 #include <QRadioButton>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -375,6 +380,50 @@ QString nativeScreen()
     return xftDpi() > 0 ? QStringLiteral("1280 x 1024") : QStringLiteral("800 x 800");
 }
 
+// Why the picture `box` shows, as drawn in `image`, is not the whole of `picture` (a blue field
+// in a red edge one pixel wide): empty when it is whole.
+QString pictureFault(const QImage& image, double ratio, const ImageBox* box, const QImage& picture)
+{
+    if (box->size() != picture.size())
+        return QStringLiteral("the picture's box is %1 x %2 for a picture of %3 x %4")
+            .arg(box->width())
+            .arg(box->height())
+            .arg(picture.width())
+            .arg(picture.height());
+    const QRect shown = inWindow(box, box->rect());
+    if (!box->window()->rect().contains(shown))
+        return QStringLiteral("the window (%1 x %2) cuts the picture at (%3, %4) %5 x %6")
+            .arg(box->window()->width())
+            .arg(box->window()->height())
+            .arg(shown.x())
+            .arg(shown.y())
+            .arg(shown.width())
+            .arg(shown.height());
+    const QRect all = devicePixels(shown, ratio);
+    if (!image.rect().contains(all))
+        return QStringLiteral("the picture runs past the window's pixels");
+    const auto red = [](QRgb c) { return qRed(c) > 128 && qBlue(c) < 128; };
+    const auto blue = [](QRgb c) { return qBlue(c) > 128 && qRed(c) < 128; };
+    QStringList wrong;
+    // Each outermost row and column is the red edge from end to end.
+    for (int x = all.left(); x <= all.right(); ++x)
+        for (const int y : {all.top(), all.bottom()})
+            if (!red(image.pixel(x, y)) && wrong.size() < 4)
+                wrong << QStringLiteral("(%1, %2) is not the red edge").arg(x).arg(y);
+    for (int y = all.top(); y <= all.bottom(); ++y)
+        for (const int x : {all.left(), all.right()})
+            if (!red(image.pixel(x, y)) && wrong.size() < 4)
+                wrong << QStringLiteral("(%1, %2) is not the red edge").arg(x).arg(y);
+    // Inside the edge (and the pixels it blends with), the blue field.
+    const int edge = int(std::ceil(ratio)) + 1;
+    const QRect inside = all.adjusted(edge, edge, -edge, -edge);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (!blue(image.pixel(x, y)) && wrong.size() < 8)
+                wrong << QStringLiteral("(%1, %2) is not the blue field").arg(x).arg(y);
+    return wrong.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 class TestScaled : public QObject
@@ -463,6 +512,46 @@ private slots:
         std::unique_ptr<QWidget> window(make(m_platform->context()));
         window->show();
         check(window.get());
+    }
+
+    // The media viewer's own window with a picture in it: the picture whole, edge to edge, in a
+    // window that holds it.
+    void mediaViewer()
+    {
+        QTemporaryDir folder;
+        QImage picture(QSize(160, 100), QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        {
+            QPainter painter(&picture);
+            painter.setPen(Qt::red);
+            painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+        }
+        const QString path = folder.filePath(QStringLiteral("quadro.bmp"));
+        QVERIFY(picture.save(path, "BMP"));
+        m_platform->dialogs.fileAnswers.append({false, path}); // then the dialog is cancelled
+        PictureBox drawing;
+        RandomDots dots;
+        frmMshow viewer(m_platform->context(), &drawing, dots);
+        QString fault;
+        bool looked = false;
+        connect(&viewer, &frmMshow::pictureShown, this, [&] {
+            QTimer::singleShot(0, &viewer, [&] {
+                if (!QTest::qWaitForWindowExposed(&viewer)) {
+                    fault = QStringLiteral("the viewer's window never showed");
+                } else {
+                    QTest::qWait(50);
+                    const QImage image = viewer.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    auto* box = viewer.findChild<ImageBox*>(QStringLiteral("imgOne"));
+                    fault = box ? pictureFault(image, ratio(), box, picture) : QStringLiteral("no imgOne");
+                }
+                looked = true;
+                viewer.close();
+            });
+        });
+        viewer.switchOnSelection();
+        QTRY_VERIFY_WITH_TIMEOUT(looked, 30000);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("at %1 %: ").arg(ratio() * 100) + fault));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer.isLoaded(), 30000);
     }
 
     // The pictures are drawn for the screen's pixels: as many device pixels as the box holds.
