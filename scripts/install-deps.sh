@@ -23,7 +23,7 @@ packages=(
     openbox x11-utils x11-xserver-utils
     # The address book's sync: real CardDAV servers for its tests, a client to compare with,
     # the desktop keyring's library, and openssl for a test certificate.
-    radicale xandikos vdirsyncer qtkeychain-qt6-dev libqt6keychain1 gnome-keyring openssl
+    radicale xandikos vdirsyncer qtkeychain-qt6-dev libqt6keychain1 gnome-keyring openssl eatmydata
 )
 
 missing=()

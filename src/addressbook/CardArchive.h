@@ -26,4 +26,18 @@ public:
     virtual bool addCard(const AddressCard& card) = 0;
     virtual bool commitChanges() = 0;
     virtual void rollbackChanges() = 0;
+
+    // The first card equal to `old`, field by field, replaced or deleted (for the sync with a
+    // server); false when there is none or it could not be written.
+    virtual bool replaceCard(const AddressCard& old, const AddressCard& now)
+    {
+        Q_UNUSED(old);
+        Q_UNUSED(now);
+        return false;
+    }
+    virtual bool removeCard(const AddressCard& card)
+    {
+        Q_UNUSED(card);
+        return false;
+    }
 };

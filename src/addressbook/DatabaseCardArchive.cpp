@@ -157,3 +157,47 @@ void DatabaseCardArchive::rollbackChanges()
         }
     }
 }
+
+bool DatabaseCardArchive::onCard(const QString& statement, QVariantList values, const AddressCard& card)
+{
+    Database* db = database();
+    const QStringList names = fieldNames();
+    if (!db || names.isEmpty())
+        return false;
+    // An empty box is stored as no value: both read as empty text.
+    QStringList equal;
+    for (int i = 0; i < CardField::Count; ++i) {
+        equal << QStringLiteral("COALESCE(%1, '') = ?").arg(DBEngine::quoteName(names[i]));
+        values << card[i];
+    }
+    const QString row = QStringLiteral("(SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1)")
+                            .arg(DBEngine::quoteName(ArchiveSchema::Table), equal.join(QStringLiteral(" AND ")));
+    QSqlQuery q(db->connection());
+    if (!q.prepare(statement.arg(row)))
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool DatabaseCardArchive::replaceCard(const AddressCard& old, const AddressCard& now)
+{
+    const QStringList names = fieldNames();
+    if (names.isEmpty())
+        return false;
+    QStringList set;
+    QVariantList values;
+    for (int i = 0; i < CardField::Count; ++i) {
+        set << DBEngine::quoteName(names[i]) + QStringLiteral(" = ?");
+        values << (now[i].isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(now[i]));
+    }
+    return onCard(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3")
+                      .arg(DBEngine::quoteName(ArchiveSchema::Table), set.join(QStringLiteral(", ")), QStringLiteral("%1")),
+                  values, old);
+}
+
+bool DatabaseCardArchive::removeCard(const AddressCard& card)
+{
+    return onCard(QStringLiteral("DELETE FROM %1 WHERE rowid = %2").arg(DBEngine::quoteName(ArchiveSchema::Table), QStringLiteral("%1")),
+                  {}, card);
+}

@@ -1,6 +1,7 @@
 #include "addressbook/VCardMenu.h"
 
 #include "addressbook/CardArchive.h"
+#include "addressbook/SyncLauncher.h"
 #include "addressbook/VCardTransfer.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeRewrite.h"
@@ -77,10 +78,23 @@ QMenu* VCardMenu::menu()
         QAction* exportAll =
             m_menu->addAction(QStringLiteral("Esporta tutte le schede in vCard..."), this, &VCardMenu::exportCards);
         exportAll->setObjectName(QStringLiteral("mnuEsportaVCard"));
+        m_menu->addSeparator();
+        QAction* sync = m_menu->addAction(QStringLiteral("Sincronizza con il server..."), this,
+                                          [this] { runSync(SyncCommand::Sync); });
+        sync->setObjectName(QStringLiteral("mnuSincronizza"));
+        QAction* settings = m_menu->addAction(QStringLiteral("Impostazioni di sincronizzazione..."), this,
+                                              [this] { runSync(SyncCommand::Settings); });
+        settings->setObjectName(QStringLiteral("mnuImpostazioniSincronizzazione"));
     }
     for (QAction* action : m_menu->actions())
         action->setEnabled(m_archive.isLoaded());
     return m_menu;
+}
+
+void VCardMenu::runSync(SyncCommand command)
+{
+    if (m_archive.isLoaded() && SyncLauncher::run(command, m_frame, m_archive, *m_platform.dialogs))
+        emit cardsImported();
 }
 
 void VCardMenu::message(const QString& text, int style)

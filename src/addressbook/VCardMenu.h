@@ -1,5 +1,6 @@
 #pragma once
 
+#include "carddav/SyncCommand.h"
 #include "platform/Platform.h"
 
 #include <QObject>
@@ -10,7 +11,8 @@ class QMenu;
 class QWidget;
 
 // The address-book frame's right-click menu: import cards from a vCard file and export every
-// card to one. Its two commands are enabled only while an archive is loaded. The boxes keep
+// card to one, sync with a server and its settings. Its commands are enabled only while an
+// archive is loaded. The boxes keep
 // their own editing menu.
 class VCardMenu : public QObject
 {
@@ -30,6 +32,7 @@ signals:
     void cardsImported();
 
 private:
+    void runSync(SyncCommand command);
     void message(const QString& text, int style);
 
     QWidget* m_frame;

@@ -152,8 +152,10 @@ CardDavClient::Reply CardDavClient::send(const QByteArray& verb, const QUrl& url
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     total.start(m_limits.totalMs);
+    // User input goes on being delivered: the progress box's Annulla must be heard (the box is
+    // window-modal, so the rest of the window stays out of reach meanwhile).
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     if (!tooLarge && reply->isOpen() && reply->bytesAvailable() + r.body.size() <= m_limits.maxAnswer)
         r.body += reply->readAll();
     m_current = nullptr;

@@ -50,8 +50,9 @@ private slots:
 
         // Before "Carica db" the commands are there, disabled.
         QList<QAction*> before = commands(frame);
-        QCOMPARE(before.size(), 2);
-        QVERIFY(!before[0]->isEnabled() && !before[1]->isEnabled());
+        QCOMPARE(before.size(), 5); // import, export, a separator, sync, its settings
+        for (QAction* a : before)
+            QVERIFY(!a->isEnabled());
 
         QTest::mouseClick(frame.findChild<QAbstractButton*>("cmdCaricaDb"), Qt::LeftButton);
         QList<QAction*> loaded = commands(frame);

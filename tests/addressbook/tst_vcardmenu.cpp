@@ -79,7 +79,8 @@ private slots:
             texts << a->text();
             QVERIFY(a->isEnabled());
         }
-        QCOMPARE(texts, (QStringList{"Importa schede da vCard...", "Esporta tutte le schede in vCard..."}));
+        QCOMPARE(texts, (QStringList{"Importa schede da vCard...", "Esporta tutte le schede in vCard...", "",
+                                     "Sincronizza con il server...", "Impostazioni di sincronizzazione..."}));
         menu->close();
 
         // Without an archive, the commands are there but disabled, and do nothing.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "carddav/CardDavClient.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTcpServer>
@@ -87,6 +89,20 @@ public:
     QString user() const { return m_kind == Radicale ? QString::fromLatin1(User) : QString(); }
     QString password() const { return m_kind == Radicale ? QString::fromLatin1(Password) : QString(); }
     Kind kind() const { return m_kind; }
+    // A new, empty address book.
+    QUrl newBook()
+    {
+        const QString home = m_kind == Radicale ? QStringLiteral("/mario/") : QStringLiteral("/user/contacts/");
+        const QUrl book = url(home + QStringLiteral("rubrica%1/").arg(++m_books));
+        const QByteArray body = "<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                                "<set><prop><resourcetype><collection/><C:addressbook/></resourcetype>"
+                                "<displayname>Prova</displayname></prop></set></mkcol>";
+        const CardDavClient::Reply r = CardDavClient(url(), user(), password()).send("MKCOL", book, body);
+        if (!r.ok())
+            qWarning() << "MKCOL" << r.status << r.error;
+        return book;
+    }
+    int books() const { return m_books; }
     QString stateDir() const { return m_dir.filePath(QStringLiteral("state")); }
 
 private:
@@ -94,4 +110,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    int m_books = 0;
 };

@@ -42,7 +42,6 @@ class TestCardDavSync : public QObject
     Q_OBJECT
 
     std::unique_ptr<DavServer> m_servers[2];
-    int m_books = 0;
 
     DavServer& server()
     {
@@ -55,19 +54,7 @@ class TestCardDavSync : public QObject
         return std::make_unique<CardDavClient>(s.url(), s.user(), s.password());
     }
 
-    // A new, empty address book for each test.
-    QUrl freshBook(DavServer& s)
-    {
-        const QString home = s.kind() == DavServer::Radicale ? QStringLiteral("/mario/") : QStringLiteral("/user/contacts/");
-        const QUrl url = s.url(home + QStringLiteral("rubrica%1/").arg(++m_books));
-        const QByteArray body = "<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
-                                "<set><prop><resourcetype><collection/><C:addressbook/></resourcetype>"
-                                "<displayname>Prova</displayname></prop></set></mkcol>";
-        const CardDavClient::Reply r = client(s)->send("MKCOL", url, body);
-        if (!r.ok())
-            qWarning() << "MKCOL" << r.status << r.error << r.body.left(300);
-        return url;
-    }
+    QUrl freshBook(DavServer& s) { return s.newBook(); }
 
     // The cards on the server as the archive reads them.
     QList<AddressCard> serverCards(DavServer& s, const QUrl& book, QList<CardDavClient::Card>* raw = nullptr)
@@ -97,7 +84,7 @@ class TestCardDavSync : public QObject
                           bool* ok = nullptr, const std::function<void(CardDavClient&, int)>& during = {})
     {
         auto c = client(s);
-        const QString path = s.stateDir() + QStringLiteral("/%1.json").arg(m_books);
+        const QString path = s.stateDir() + QStringLiteral("/%1.json").arg(s.books());
         CardSync sync(*c, archive, state, path);
         if (during)
             connect(&sync, &CardSync::progress, &sync, [&](int done, int) { during(*c, done); });

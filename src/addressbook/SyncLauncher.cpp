@@ -1,0 +1,89 @@
+#include "addressbook/SyncLauncher.h"
+
+#include "addressbook/CardArchive.h"
+#include "carddav/SyncArchive.h"
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+namespace {
+
+// The archive as the sync sees it; each change is stored at once, on its own.
+class ArchiveForSync : public SyncArchive
+{
+public:
+    explicit ArchiveForSync(CardArchive& archive)
+        : m_archive(archive)
+    {
+    }
+
+    CardField::Sizes fieldSizes() const override { return m_archive.fieldSizes(); }
+    bool cards(QList<AddressCard>& out) override
+    {
+        out.clear();
+        return m_archive.forEachCard([&](const AddressCard& c) {
+            out.append(c);
+            return true;
+        });
+    }
+    bool add(const AddressCard& card) override
+    {
+        if (!m_archive.beginChanges())
+            return false;
+        if (!m_archive.addCard(card)) {
+            m_archive.rollbackChanges();
+            return false;
+        }
+        return m_archive.commitChanges();
+    }
+    bool replace(const AddressCard& old, const AddressCard& now) override { return m_archive.replaceCard(old, now); }
+    bool remove(const AddressCard& card) override { return m_archive.removeCard(card); }
+
+private:
+    CardArchive& m_archive;
+};
+
+SyncEntry entry(QString& why)
+{
+    static SyncEntry loaded = nullptr;
+    if (loaded)
+        return loaded;
+    // Beside the program while it is built, in its library folder once installed.
+    for (const QString& dir : {QCoreApplication::applicationDirPath(), QStringLiteral(PRAVENTO_LIB_DIR)}) {
+        QLibrary library(dir + QLatin1Char('/') + QLatin1String(SyncLibraryName));
+        if (library.load()) {
+            loaded = reinterpret_cast<SyncEntry>(library.resolve(SyncEntryName));
+            if (loaded)
+                return loaded;
+        }
+        why = library.errorString();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace SyncLauncher {
+
+bool run(SyncCommand command, QWidget* parent, CardArchive& archive, Dialogs& dialogs)
+{
+    QString why;
+    const SyncEntry sync = entry(why);
+    if (!sync) {
+        dialogs.messageBox(parent,
+                           QStringLiteral("La sincronizzazione non è disponibile: la sua libreria non si può caricare (%1).")
+                               .arg(why),
+                           MsgStyle::Critical, QStringLiteral("Pravento 1.0"));
+        return false;
+    }
+    ArchiveForSync forSync(archive);
+    SyncContext context;
+    context.parent = parent;
+    context.archive = &forSync;
+    context.archivePath = archive.fileName();
+    context.dialogs = &dialogs;
+    return sync(int(command), context);
+}
+
+} // namespace SyncLauncher
