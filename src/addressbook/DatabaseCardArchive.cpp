@@ -167,7 +167,7 @@ bool DatabaseCardArchive::onCard(const QString& statement, QVariantList values, 
     // An empty box is stored as no value: both read as empty text.
     QStringList equal;
     for (int i = 0; i < CardField::Count; ++i) {
-        equal << QStringLiteral("COALESCE(%1, '') = ?").arg(DBEngine::quoteName(names[i]));
+        equal << QStringLiteral("COALESCE(%1, '') = COALESCE(?, '')").arg(DBEngine::quoteName(names[i]));
         values << card[i];
     }
     const QString row = QStringLiteral("(SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1)")

@@ -135,6 +135,27 @@ private slots:
         QCOMPARE(archive.cardCount(), 1001);
     }
 
+    // The sync replaces and deletes a card found by its fields: the first equal one only, an
+    // empty field matching a box left empty.
+    void replaceAndRemoveByFields()
+    {
+        std::unique_ptr<Database> db = ArchiveFiles::openNew(m_dir.filePath("sync.mdb"));
+        QVERIFY(db);
+        DatabaseCardArchive archive([&] { return db.get(); });
+        const AddressCard rossi = card({"Rossi", "Anna"}), bianchi = card({"Bianchi", "", "Acme"});
+        QVERIFY(archive.beginChanges());
+        for (const AddressCard& c : {rossi, bianchi, rossi})
+            QVERIFY(archive.addCard(c));
+        QVERIFY(archive.commitChanges());
+        const AddressCard moved = card({"Rossi", "Anna", "", "Via Po 1"});
+        QVERIFY(archive.replaceCard(rossi, moved));
+        QCOMPARE(cardsOf(archive), (QList<AddressCard>{moved, bianchi, rossi}));
+        QVERIFY(archive.removeCard(bianchi));
+        QVERIFY(!archive.removeCard(bianchi));
+        QVERIFY(!archive.replaceCard(card({"Nessuno"}), moved));
+        QCOMPARE(cardsOf(archive), (QList<AddressCard>{moved, rossi}));
+    }
+
     void notLoaded()
     {
         Database* none = nullptr;
