@@ -67,6 +67,10 @@ const char* suffix(Leftover::Kind kind)
     case Leftover::PartialCopy:
         return ".parz";
     case Leftover::CompleteCopy:
+    // The kinds a found copy is told apart by; each goes by a complete copy's name.
+    case Leftover::StaleCopy:
+    case Leftover::ForeignCopy:
+    case Leftover::UnprovenCopy:
         return ".copia";
     }
     return "";
