@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Pravento in ./build (or $BUILD_DIR).
+# Configures and builds Pravento in ./build (or $BUILD_DIR); arguments go to CMake's configure
+# step (e.g. -DPRAVENTO_SANITIZE=ON).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -8,5 +9,5 @@ launcher=()
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 # A compiler cache, where there is one, makes a rebuild of an unchanged file free.
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"

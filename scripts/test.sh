@@ -3,11 +3,19 @@
 # builds the Debian package, which a test installs, runs and purges.
 # The sound tests play into a private PulseAudio server with a null sink, started here
 # and stopped at the end; nothing touches the machine's clock or desktop settings.
+# On CI, or where PRAVENTO_TEST_SANITIZE=1 asks for it, the suite then runs once more in a build
+# with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan, or $ASAN_BUILD_DIR).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
+asan_build=${ASAN_BUILD_DIR:-$top/build-asan}
 "$top/scripts/install-deps.sh"
-BUILD_DIR="$build" "$top/scripts/build.sh"
+# A warning fails the build here, as it does on CI.
+BUILD_DIR="$build" "$top/scripts/build.sh" -DPRAVENTO_WERROR=ON
+[[ ${CI:-} == true ]] && export PRAVENTO_TEST_SANITIZE=1
+if [[ ${PRAVENTO_TEST_SANITIZE:-} == 1 ]]; then
+    BUILD_DIR="$asan_build" "$top/scripts/build.sh" -DPRAVENTO_SANITIZE=ON
+fi
 
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
@@ -42,4 +50,18 @@ if [[ ${PRAVENTO_TEST_INSTALL:-} == 1 ]]; then
 fi
 
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+status=0
+ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
+
+if [[ ${PRAVENTO_TEST_SANITIZE:-} == 1 ]]; then
+    echo "The suite under AddressSanitizer and UndefinedBehaviorSanitizer ($asan_build):"
+    # Leaks are not reported: Qt, GLib, GStreamer and PulseAudio keep what they allocate once
+    # (types, plugins, caches) until the process ends, and the reports would drown our own.
+    # Undefined behaviour stops the program at its first report (it is built not to recover).
+    # The installed package is the plain build's: it is not run again.
+    (cd "$asan_build" &&
+        ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_init_order=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --output-on-failure -j"$(nproc)" -E '^installed_package$' "$@") || status=$?
+fi
+exit "$status"

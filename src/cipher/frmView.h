@@ -17,6 +17,8 @@ public:
 
     // Shows the file's text; 0 or the errno value of the failure (-1: not a regular file).
     int open(const QByteArray& path);
+    // The dialog's own open() (shown window-modal) stays reachable beside it.
+    using QDialog::open;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
