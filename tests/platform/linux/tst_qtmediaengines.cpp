@@ -4,6 +4,7 @@
 #include "platform/linux/QtMediaEngines.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+
+#include <memory>
 
 using SoundCheck::Burst;
 using SoundCheck::SinkRecorder;
@@ -46,6 +49,18 @@ private:
     static bool wholeSound(const Burst& b, int expected)
     {
         return b.lengthMs >= expected - 150 && b.lengthMs < 2 * expected;
+    }
+
+    // The engines' threads of this process, by the name they give the system.
+    static int soundThreads()
+    {
+        int count = 0;
+        for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "MMControl sound")
+                ++count;
+        }
+        return count;
     }
 
 private slots:
@@ -130,6 +145,23 @@ private slots:
         QTest::qWait(300);
         const QList<Burst> bursts = rec.stop();
         // Cut well short of its six seconds.
+        QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs < 4000, qPrintable(SoundCheck::describe(bursts)));
+    }
+
+    // A device ended while its sound plays stops the sound and ends its engine's thread: none
+    // is left running behind it.
+    void endingTheDeviceWhilePlayingEndsItsThread()
+    {
+        SinkRecorder rec(path("end.raw"));
+        QVERIFY(rec.start());
+        auto mci = std::make_unique<MMControl>(&m_engines);
+        send(*mci, tone(6000), {"Open", "Play"});
+        QTest::qWait(600);
+        QCOMPARE(soundThreads(), 1);
+        mci.reset();
+        QCOMPARE(soundThreads(), 0);
+        QTest::qWait(300);
+        const QList<Burst> bursts = rec.stop();
         QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs < 4000, qPrintable(SoundCheck::describe(bursts)));
     }
 
