@@ -79,8 +79,8 @@ PY
         n=$(QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
             "$bench"/$args 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
         [[ $args == "bench_minimal_window --label" ]] && label=$n
-        printf '  %-30s %7.1f M%s\n' "$args" "$(echo "$n / 1000000" | bc -l)" \
-            "${label:+$( [[ $args == bench_main_window ]] && printf ', %.2fx the labelled window' "$(echo "$n / $label" | bc -l)")}"
+        LC_ALL=C printf '  %-30s %7.1f M%s\n' "$args" "$(echo "$n / 1000000" | bc -l)" \
+            "${label:+$( [[ $args == bench_main_window ]] && LC_ALL=C printf ', %.2fx the labelled window' "$(echo "$n / $label" | bc -l)")}"
     done
     echo "shared objects mapped at the first paint (offscreen):"
     for args in "bench_minimal_window" "bench_minimal_window --label" "bench_main_window"; do

@@ -149,17 +149,24 @@ private slots:
     }
 
     // A device ended while its sound plays stops the sound and ends its engine's thread: none
-    // is left running behind it.
+    // is left running behind it. (Threads the sound thread starts for the sound server's
+    // library carry its name too and live on: the count is taken after a first device.)
     void endingTheDeviceWhilePlayingEndsItsThread()
     {
+        {
+            MMControl first(&m_engines);
+            first.setWait(true);
+            send(first, tone(500), {"Open", "Play", "Close"});
+        }
+        const int before = soundThreads();
         SinkRecorder rec(path("end.raw"));
         QVERIFY(rec.start());
         auto mci = std::make_unique<MMControl>(&m_engines);
         send(*mci, tone(6000), {"Open", "Play"});
         QTest::qWait(600);
-        QCOMPARE(soundThreads(), 1);
+        QCOMPARE(soundThreads(), before + 1);
         mci.reset();
-        QCOMPARE(soundThreads(), 0);
+        QCOMPARE(soundThreads(), before);
         QTest::qWait(300);
         const QList<Burst> bursts = rec.stop();
         QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs < 4000, qPrintable(SoundCheck::describe(bursts)));
