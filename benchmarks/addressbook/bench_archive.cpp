@@ -1,5 +1,8 @@
 // bench_archive --make N FILE   writes an archive of N generated cards (Italian names, accents)
 // bench_archive --measure FILE  times the address book's commands on it (median ms of several)
+// bench_archive --sqlite FILE   times the same work as --measure through SQLite's C API alone:
+//                               the queries the sqlite3 tool would run, every row stepped
+//                               and read (median ms of as many runs)
 // bench_archive --load FILE     loads it, shows the first card and ends (for peak memory)
 // bench_archive --note FILE KIB [blanks]  writes an archive of one card whose note is KIB KiB of
 //                               letters (one word, or words of 7 letters), loads it and times
@@ -13,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,7 +24,10 @@
 #include <QTextStream>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -117,6 +124,56 @@ double timeIt(int runs, const std::function<void()>& before, const std::function
     return median(times);
 }
 
+// Runs `sql` to its end and reads every column of every row, as showing the rows would.
+void runQuery(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            sqlite3_column_text(stmt, c);
+    sqlite3_finalize(stmt);
+}
+
+// The same work as --measure, with as many runs, through SQLite's C API on an open database:
+// no tool's start-up in the figures. SQLite has no Italian order of its own, so it sorts and
+// compares with its case-blind NOCASE order.
+int measureSqlite(const QString& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 1;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT max(rowid) FROM Nomi", -1, &stmt, nullptr);
+    sqlite3_step(stmt);
+    const QByteArray last = QByteArray::number(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    const QByteArray byLast = "SELECT * FROM Nomi WHERE rowid = " + last;
+    const struct
+    {
+        const char* name;
+        int runs;
+        const char* sql;
+    } queries[] = {
+        {"load", 7, "SELECT rowid FROM Nomi ORDER BY Cognome COLLATE NOCASE"},
+        {"ordina_cognome", 7, "SELECT rowid FROM Nomi ORDER BY Cognome COLLATE NOCASE"},
+        {"ordina_societa", 7, "SELECT rowid FROM Nomi ORDER BY \"Società\" COLLATE NOCASE"},
+        {"ordina_cap", 7, "SELECT rowid FROM Nomi ORDER BY \"Cod postale\" COLLATE NOCASE"},
+        {"ordina_citta", 7, "SELECT rowid FROM Nomi ORDER BY \"Città\" COLLATE NOCASE"},
+        {"step", 51, "SELECT * FROM Nomi WHERE rowid = 50000"},
+        {"last", 21, byLast.constData()},
+        {"search", 21,
+         "SELECT * FROM Nomi WHERE Cognome >= 'Ma' COLLATE NOCASE ORDER BY Cognome COLLATE NOCASE LIMIT 1"},
+    };
+    for (const auto& q : queries)
+        std::printf("%s %.4f\n", q.name, timeIt(q.runs, {}, [&] { runQuery(db, q.sql); }));
+    sqlite3_close(db);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +184,8 @@ int main(int argc, char** argv)
         return make(args[2].toLong(), args[3]);
     if (args.size() < 3)
         return 2;
+    if (args[1] == "--sqlite")
+        return measureSqlite(args[2]);
     if (args[1] == "--note") {
         if (args.size() < 4)
             return 2;
@@ -187,6 +246,8 @@ int main(int argc, char** argv)
         return 2;
 
     QTextStream out(stdout);
+    out.setRealNumberPrecision(4);
+    out.setRealNumberNotation(QTextStream::FixedNotation);
     out << "load " << timeIt(7, {}, [&] { click("cmdCaricaDb"); }) << '\n';
     const char* keys[] = {"ordina_cognome", "ordina_societa", "ordina_cap", "ordina_citta"};
     for (int entry = 0; entry < 4; ++entry) {

@@ -126,7 +126,7 @@ int main(int argc, char* argv[])
 
     const bool effect = argc > 3 && QByteArray(argv[3]) == "effect";
 
-    LinuxPlatform platform;
+    LinuxPlatform platform({QStringLiteral(PV_MEDIA_MODULE_DIR)});
     Platform context = platform.context();
     EffectEngines effectEngines(context.media);
     if (effect)

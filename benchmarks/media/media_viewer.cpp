@@ -149,7 +149,7 @@ private:
 
 struct Bench
 {
-    LinuxPlatform linux;
+    LinuxPlatform linux{{QStringLiteral(PV_MEDIA_MODULE_DIR)}};
     Platform platform = linux.context();
     HelperMetafileRenderer helper{QStringLiteral(PV_WMF_HELPER)};
     QWidget host;

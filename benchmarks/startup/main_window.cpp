@@ -1,6 +1,9 @@
-// Builds and shows the real main window with the real platform, and either ends as soon
-// as it is painted (start-up time) or keeps running for the given number of seconds and prints
-// the processor time used (idle cost of the clock and the other timers).
+// Builds and shows the real main window with the real platform as the program starts it (the
+// About window over it), and either ends as soon as the main window is painted (start-up) or
+// keeps running for the given number of seconds and prints the processor time used (idle cost
+// of the clock and the other timers; --idle: main window alone, --idle-about: About open).
+#include "FirstPaint.h"
+
 #include "app/frmTime1.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/ScreenMetrics.h"
@@ -32,7 +35,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, [] { std::_Exit(0); }); // start-up only, no tear-down
+            FirstPaint::quitSoon(); // start-up only, no tear-down
         return false;
     }
 };
@@ -44,27 +47,34 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QtTranslations::install(QLocale());
     ClassicStyle::install();
-    const int idleSeconds = argc > 2 && QByteArray(argv[1]) == "--idle" ? QByteArray(argv[2]).toInt() : 0;
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const int idleSeconds = argc > 2 && mode.startsWith("--idle") ? QByteArray(argv[2]).toInt() : 0;
 
     LinuxPlatform platform;
     Twips::setPerPixel(platform.context().screen->twipsPerPixelX());
     frmTime1 window(platform.context());
     QuitOnPaint quitOnPaint;
     if (idleSeconds <= 0) {
+        // As the program starts: the main window, then the About window over it.
         window.centralWidget()->installEventFilter(&quitOnPaint);
-        window.show();
+        window.startUp();
         return QApplication::exec();
     }
 
-    window.show();
     QTimer::singleShot(1000, [&] {
         const double start = cpuSeconds();
         QTimer::singleShot(idleSeconds * 1000, [&, start] {
             const double used = cpuSeconds() - start;
-            std::printf("idle %d s: %.3f s of processor time, %.3f %% of one core\n", idleSeconds, used,
-                        100.0 * used / idleSeconds);
-            QApplication::quit();
+            std::printf("idle %d s%s: %.3f s of processor time, %.3f %% of one core\n", idleSeconds,
+                        mode == "--idle-about" ? " with the About window" : "", used, 100.0 * used / idleSeconds);
+            std::fflush(stdout);
+            std::_Exit(0); // the About window may still be open in its own loop
         });
     });
+    // --idle: the main window alone, showing the clock; --idle-about: with the About window open.
+    if (mode == "--idle-about")
+        window.startUp();
+    else
+        window.show();
     return QApplication::exec();
 }

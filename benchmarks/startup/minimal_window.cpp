@@ -1,16 +1,15 @@
 // The yardstick: a Qt Widgets program that shows one empty window and ends as soon as it is
 // painted (without tearing down: start-up is what is measured).
+#include "FirstPaint.h"
+
 #include <QApplication>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
-
-#include <cstdlib>
 
 class Window : public QWidget
 {
 protected:
-    void paintEvent(QPaintEvent*) override { QTimer::singleShot(0, [] { std::_Exit(0); }); }
+    void paintEvent(QPaintEvent*) override { FirstPaint::quitSoon(); }
 };
 
 int main(int argc, char* argv[])

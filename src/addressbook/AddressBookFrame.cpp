@@ -597,7 +597,7 @@ void AddressBookFrame::sscShowTel_Click()
         return;
     }
     m_dialling = true;
-    const QStringList ports = Modem::standard() ? Modem::standard()->ports() : QStringList();
+    const QStringList ports = m_platform.modem ? m_platform.modem->ports() : QStringList();
     QString port;
     if (ports.size() == 1) {
         port = ports.first();
@@ -626,7 +626,7 @@ void AddressBookFrame::sscShowTel_Click()
                         + QStringLiteral("Passare il numero %1 al programma del telefono del sistema ?").arg(number),
                     MsgStyle::YesNoQuestion, Texts::ProductTitle)
                 == MsgAnswer::Yes
-            && !(TelephoneLink::standard() && TelephoneLink::standard()->call(Telephone::linkNumber(number))))
+            && !(m_platform.telephone && m_platform.telephone->call(Telephone::linkNumber(number))))
             message(QStringLiteral("Nessun programma del sistema compone i numeri di telefono."), MsgStyle::Critical,
                     Texts::ProductTitle);
         m_dialling = false;
@@ -634,7 +634,7 @@ void AddressBookFrame::sscShowTel_Click()
     }
 
     QString error;
-    if (!Modem::standard()->dial(port, digits, error)) {
+    if (!m_platform.modem->dial(port, digits, error)) {
         beep();
         message(QStringLiteral("Impossibile comporre il numero !\n") + error, MsgStyle::Critical,
                 Texts::ProductTitle);
@@ -644,6 +644,6 @@ void AddressBookFrame::sscShowTel_Click()
     message(QStringLiteral("Composizione del numero %1 in corso.\n").arg(number)
                 + QStringLiteral("Sollevare il ricevitore, poi premere OK per liberare il modem."),
             MsgStyle::Exclamation, Texts::ProductTitle);
-    Modem::standard()->hangUp();
+    m_platform.modem->hangUp();
     m_dialling = false;
 }

@@ -41,7 +41,7 @@ frmTime1::frmTime1(const Platform& platform, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmTime1"));
     setWindowTitle(Caption);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/pravento.svg")));
+    setWindowIcon(Pictures::windowIcon());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

@@ -10,11 +10,11 @@
 #include "ui/HintLine.h"
 #include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
+#include "ui/Pictures.h"
 #include "platform/SystemClock.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
@@ -26,7 +26,6 @@
 namespace {
 
 const QString kToggleHint = QStringLiteral("Apre o chiude il calendario ");
-const QString kIconPath = QStringLiteral(":/pictures/pravento.svg");
 
 const QColor kFace(0xBD, 0xBD, 0xBD);
 const QColor kLight(0xDE, 0xDE, 0xDE);
@@ -105,8 +104,7 @@ frmPopcal::frmPopcal(const Platform& platform, HintLine* hintLine, QWidget* pare
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Calendario - Pravento"));
     setFixedSize(Twips::toPixels(2952), Twips::toPixels(3732));
-    if (QFile::exists(kIconPath))
-        setWindowIcon(QIcon(kIconPath));
+    setWindowIcon(Pictures::windowIcon());
 
     buildControls();
     load();

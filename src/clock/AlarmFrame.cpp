@@ -58,7 +58,12 @@ AlarmFrame::AlarmFrame(const Platform& platform, QWidget* parent)
     m_cmdSelezionaSuono = Controls::ellipsisButton(this, QStringLiteral("cmdSelezionaSuono"), 2232, 828);
     m_cmdProvaSuono = Controls::ellipsisButton(this, QStringLiteral("cmdProvaSuono"), 2232, 1140);
 
-    connect(m_optAlarm[1], &QRadioButton::toggled, this, [this](bool on) { m_alarm.setArmed(on); });
+    connect(m_optAlarm[1], &QRadioButton::toggled, this, [this](bool on) {
+        m_alarm.setArmed(on);
+        // The sound stack is loaded once an alarm may ring, so that it rings on its second.
+        if (on)
+            m_device->prepare();
+    });
     connect(m_optModo[0], &QRadioButton::toggled, this, [this](bool on) {
         m_alarm.setMode(on ? AlarmClock::Mode::Continuous : AlarmClock::Mode::Once);
     });

@@ -3,6 +3,7 @@
 #include "media/frmMshow.h"
 #include "ui/Controls.h"
 #include "ui/PictureBox.h"
+#include "ui/Pictures.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -18,7 +19,7 @@ MediaFrame::MediaFrame(const Platform& platform, QWidget* parent)
     // The dots are drawn in twips over the load-time picture, which clearing shows again.
     m_pctDisegno = new PictureBox(panel);
     Controls::place(m_pctDisegno, "pctDisegno", 216, 216, 1536, 1032);
-    m_pctDisegno->setPicture(QImage(QStringLiteral(":/pictures/bubbles.png")));
+    m_pctDisegno->setPicture(Pictures::readPng(QStringLiteral(":/pictures/bubbles.png")));
 
     auto* select = Controls::ellipsisButton(this, "cmdSelMedia", 2232, 1164);
     auto* stop = Controls::ellipsisButton(this, "cmdStopMedia", 2232, 1488);

@@ -11,6 +11,7 @@
 #include "platform/WholeNumbers.h"
 #include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
+#include "ui/Pictures.h"
 #include "ui/Texts.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
@@ -38,7 +39,7 @@ frmMshow::frmMshow(const Platform& platform, PictureBox* pctDisegno, RandomDots&
 {
     setObjectName(QStringLiteral("frmMshow"));
     setWindowTitle(Texts::ProductTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/pravento.svg")));
+    setWindowIcon(Pictures::windowIcon());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
@@ -79,7 +80,9 @@ void frmMshow::Form_Load()
     m_imgOne->resize(0, 0);
     m_pictureTwips = {};
 
-    m_mciOne = m_platform.media ? new MMControl(m_platform.media, this) : new MMControl(this);
+    m_mciOne = new MMControl(m_platform.media, this);
+    // The viewer plays sounds: its engine meets the sound server while the window opens.
+    m_mciOne->prepare();
     m_mciOne->setObjectName(QStringLiteral("mciOne"));
     connect(m_mciOne, &MMControl::done, this, &frmMshow::mciOne_Done);
 

@@ -15,8 +15,6 @@ namespace {
 // A video whose picture stands still for this long while waiting for it is given up (ms).
 constexpr qint64 StallLimit = 5000;
 
-MediaEngines* standardEngines = nullptr;
-
 bool isWaveFile(const QString& path)
 {
     QFile file(path);
@@ -28,17 +26,9 @@ bool isWaveFile(const QString& path)
 
 } // namespace
 
-MMControl::MMControl(QObject* parent)
-    : MMControl(standardEngines, parent)
-{
-}
-
 MMControl::MMControl(MediaEngines* engines, QObject* parent)
     : QObject(parent)
     , m_engines(engines)
-    // The sound engine is made now: it meets the sound server soon after, so that the first
-    // alarm starts without that delay.
-    , m_sound(engines ? engines->createSound() : nullptr)
 {
 }
 
@@ -47,9 +37,11 @@ MMControl::~MMControl()
     close();
 }
 
-void MMControl::setStandardEngines(MediaEngines* engines)
+void MMControl::prepare()
 {
-    standardEngines = engines;
+    // The engine meets the sound server as soon as it is made.
+    if (!m_sound && m_engines)
+        m_sound = m_engines->createSound();
 }
 
 void MMControl::setCommand(const QString& command)
@@ -97,6 +89,7 @@ void MMControl::open()
     const QString path =
         exact == QFile::encodeName(m_fileName) ? QFileInfo(m_fileName).absoluteFilePath() : file->reachablePath();
     if (device == Device::Sound) {
+        prepare();
         if (!m_sound || !isWaveFile(path))
             return;
         m_file = std::move(file);
@@ -108,7 +101,9 @@ void MMControl::open()
         if (!m_engines)
             return;
         m_video = m_engines->createVideo();
-        connect(m_video.get(), &VideoEngine::ended, this, &MMControl::videoEnded);
+        if (!m_video)
+            return;
+        m_video->setEnded([this](int code) { videoEnded(code); });
     }
     m_file = std::move(file);
     m_open = Device::Video;

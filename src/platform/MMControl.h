@@ -22,6 +22,7 @@ class VideoEngine;
 // no error; every wait is bounded, so a stalled player never hangs the caller.
 //
 // The device plays through the engines it is given (MediaEngines); without any it opens nothing.
+// The sound engine is made at the first "Open" of a sound, or earlier by prepare().
 class MMControl : public QObject
 {
     Q_OBJECT
@@ -43,13 +44,12 @@ public:
         Failure = 8
     };
 
-    // A device playing through the program's standard engines (setStandardEngines).
-    explicit MMControl(QObject* parent = nullptr);
-    MMControl(MediaEngines* engines, QObject* parent = nullptr);
+    explicit MMControl(MediaEngines* engines, QObject* parent = nullptr);
     ~MMControl() override;
 
-    // The engines that devices made without any play through; the program sets them at start.
-    static void setStandardEngines(MediaEngines* engines);
+    // Makes the sound engine now, so that it has met the sound server before the first play
+    // (an armed alarm rings on its second). Until then nothing of the sound stack is loaded.
+    void prepare();
 
     bool Notify() const { return m_notify; }
     void setNotify(bool on) { m_notify = on; }

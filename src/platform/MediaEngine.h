@@ -29,13 +29,14 @@ public:
     virtual void close() = 0;
 };
 
-// Shows a video in a window of its own and plays its sound, on the device's thread.
+// Shows a video in a window of its own and plays its sound, on the device's thread. (A QObject
+// for its owner's sake, without meta-object of its own: the engines may come from a module
+// loaded at run time, which must not hold a second copy of one.)
 class VideoEngine : public QObject
 {
-    Q_OBJECT
-
 public:
     using QObject::QObject;
+    using Ended = std::function<void(int code)>;
 
     // Loads the file; `title` captions the window.
     virtual void open(const QString& path, const QString& title) = 0;
@@ -49,9 +50,19 @@ public:
     // How far the play has come (ms); it stands still when the picture does.
     virtual qint64 position() const = 0;
 
-signals:
-    // The video has played to its end (Successful) or cannot be played (Failure).
-    void ended(int code);
+    // Called on the device's thread when the video has played to its end (Successful) or
+    // cannot be played (Failure).
+    void setEnded(Ended ended) { m_ended = std::move(ended); }
+
+protected:
+    void reportEnded(int code)
+    {
+        if (m_ended)
+            m_ended(code);
+    }
+
+private:
+    Ended m_ended;
 };
 
 // Makes the engines, one of each kind per device.

@@ -16,11 +16,4 @@ public:
     virtual bool dial(const QString& port, const QString& number, QString& error) = 0;
     // Hangs up and closes the port; does nothing when no call is up.
     virtual void hangUp() = 0;
-
-    // The modem the address book dials with, set once at start-up (none: no modem service).
-    static Modem* standard() { return s_standard; }
-    static void setStandard(Modem* modem) { s_standard = modem; }
-
-private:
-    static inline Modem* s_standard = nullptr;
 };

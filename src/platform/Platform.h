@@ -7,9 +7,11 @@ class HelpViewer;
 class MachineInfo;
 class MetafileRenderer;
 class MediaEngines;
+class Modem;
 class OsInfo;
 class ScreenMetrics;
 class SystemClock;
+class TelephoneLink;
 class Volumes;
 class Wallpaper;
 
@@ -28,5 +30,10 @@ struct Platform
     MachineInfo* machine = nullptr;
     Wallpaper* wallpaper = nullptr;
     MetafileRenderer* metafiles = nullptr;
+    // The sound and video engines; a real backend loads its media framework on first use.
     MediaEngines* media = nullptr;
+    // How the address book dials: a modem on a serial port, else the desktop's telephone
+    // program (none: no such service).
+    Modem* modem = nullptr;
+    TelephoneLink* telephone = nullptr;
 };

@@ -5,10 +5,76 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QIconEngine>
+#include <QPointer>
 #include <QStyleOptionFocusRect>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+
+namespace {
+
+// A standard icon of the base style, fetched from it the first time it is needed.
+class DeferredIcon : public QIconEngine
+{
+public:
+    DeferredIcon(QStyle* style, QStyle::StandardPixmap which, bool rightToLeft)
+        : m_style(style)
+        , m_which(which)
+        , m_rightToLeft(rightToLeft)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("DeferredIcon"); }
+    QIconEngine* clone() const override
+    {
+        auto* copy = new DeferredIcon(m_style, m_which, m_rightToLeft);
+        copy->m_icon = m_icon;
+        copy->m_made = m_made;
+        return copy;
+    }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_made && m_style) {
+            QStyleOption option;
+            option.direction = m_rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+            m_icon = m_style->standardIcon(m_which, &option);
+            m_made = true;
+        }
+        return m_icon;
+    }
+
+    QPointer<QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    bool m_rightToLeft;
+    bool m_made = false;
+    QIcon m_icon;
+};
+
+} // namespace
 
 ClassicStyle::ClassicStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows")))
@@ -132,4 +198,11 @@ QRect ClassicStyle::subElementRect(SubElement element, const QStyleOption* optio
         return r;
     const int edge = proxy()->pixelMetric(PM_DefaultFrameWidth, option, widget);
     return option->rect.adjusted(edge, edge, -edge, -edge);
+}
+
+QIcon ClassicStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
+{
+    const bool rightToLeft =
+        option ? option->direction == Qt::RightToLeft : (widget ? widget->isRightToLeft() : QApplication::isRightToLeft());
+    return QIcon(new DeferredIcon(baseStyle(), standardIcon, rightToLeft));
 }

@@ -28,4 +28,9 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
     QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
+    // Every standard icon is read only when it is first drawn or measured: a menu bar asks for
+    // its extension button's icon when it is made, and reading that one file would load every
+    // image plugin at start-up.
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 };

@@ -195,12 +195,13 @@ private slots:
         m_fake = std::make_unique<FakePlatform>();
         m_modem = FakeModem();
         m_telephone = FakeTelephoneLink();
-        Modem::setStandard(&m_modem);
-        TelephoneLink::setStandard(&m_telephone);
         m_window = std::make_unique<QWidget>();
         m_window->setWindowTitle(Caption);
         m_window->resize(800, 600);
-        m_frame = new AddressBookFrame(m_fake->context(), m_window.get());
+        Platform platform = m_fake->context();
+        platform.modem = &m_modem;
+        platform.telephone = &m_telephone;
+        m_frame = new AddressBookFrame(platform, m_window.get());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -210,8 +211,6 @@ private slots:
         m_window.reset();
         QDir::setCurrent(m_start);
         m_disk.unmount();
-        Modem::setStandard(nullptr);
-        TelephoneLink::setStandard(nullptr);
         QDir::setCurrent(m_start);
         m_dir.reset();
     }

@@ -113,7 +113,7 @@ public:
         bool isPlaying() const override { return m_playing; }
         qint64 position() const override { return m_media.videoPosition; }
         // The end the player reports.
-        void report(int code) { emit ended(code); }
+        void report(int code) { reportEnded(code); }
 
     private:
         FakeMedia& m_media;

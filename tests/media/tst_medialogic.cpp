@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <array>
+#include <cmath>
 
 Q_DECLARE_METATYPE(MediaKind)
 
@@ -45,31 +46,24 @@ private slots:
         QCOMPARE(mediaKind(name), kind);
     }
 
-    void dotsAreTheSameOnEveryRun()
+    // Every run draws the same dots: the first ones of any run, as the seed and the order of
+    // the four numbers (width, x, y, colour) make them, written down once.
+    void firstDotsOfEveryRun()
     {
-        RandomDots a, b;
-        for (int i = 0; i < 50; ++i) {
-            const RandomDots::Dot da = a.nextDot(1536, 1032), db = b.nextDot(1536, 1032);
-            QCOMPARE(da.width, db.width);
-            QCOMPARE(da.x, db.x);
-            QCOMPARE(da.y, db.y);
-            QCOMPARE(da.colour, db.colour);
+        const struct
+        {
+            int width;
+            double x, y;
+            int colour;
+        } expected[] = {{41, 559.144238, 593.283425, 13}, {98, 705.332131, 11.025418, 11}, {42, 215.946978, 840.127187, 11}};
+        RandomDots dots;
+        for (const auto& e : expected) {
+            const RandomDots::Dot d = dots.nextDot(1536, 1032);
+            QCOMPARE(d.width, e.width);
+            QVERIFY(std::abs(d.x - e.x) < 1e-5);
+            QVERIFY(std::abs(d.y - e.y) < 1e-5);
+            QCOMPARE(d.colour, e.colour);
         }
-    }
-
-    // The four numbers are drawn in order r1 (width), r2 (x), r3 (y), r4 (colour).
-    void dotTakesFourNumbersInOrder()
-    {
-        RandomDots numbers, dots;
-        const double r1 = numbers.next(), r2 = numbers.next(), r3 = numbers.next(), r4 = numbers.next();
-        const RandomDots::Dot dot = dots.nextDot(1000, 500);
-        QCOMPARE(dot.width, int(std::nearbyint(r1 * 100 + 1)));
-        QCOMPARE(dot.x, r2 * 1000);
-        QCOMPARE(dot.y, r3 * 500);
-        QCOMPARE(dot.colour, int(std::nearbyint(r4 * 15)));
-        // The next dot starts from the fifth number.
-        const double r5 = numbers.next();
-        QCOMPARE(dots.nextDot(1000, 500).width, int(std::nearbyint(r5 * 100 + 1)));
     }
 
     // Over many draws: every width 1..101 and colour 0..15 comes up, the ends about half as

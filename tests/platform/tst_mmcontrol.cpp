@@ -183,18 +183,29 @@ private slots:
         QVERIFY(!media.video->isPlaying());
     }
 
-    void standardEngines()
+    // The sound engine (and with it the media framework) is made when a sound is first
+    // wanted, not with the device; prepare() makes it ahead of the first play.
+    void soundEngineIsMadeOnFirstUse()
     {
-        MMControl none;
-        send(none, m_wave, {"Open", "Play"}); // no engines: nothing to play with
         FakeMedia media;
-        MMControl::setStandardEngines(&media);
-        {
-            MMControl mci;
-            send(mci, m_wave, {"Open"});
-        }
-        MMControl::setStandardEngines(nullptr);
-        QCOMPARE(media.opened(), QStringList{m_wave});
+        MMControl idle(&media);
+        idle.setCommand("Close");
+        QCOMPARE(media.soundEngines, 0);
+
+        MMControl prepared(&media);
+        prepared.prepare();
+        prepared.prepare();
+        QCOMPARE(media.soundEngines, 1);
+        send(prepared, m_wave, {"Open", "Play"});
+        QCOMPARE(media.soundEngines, 1);
+
+        MMControl opened(&media);
+        send(opened, m_wave, {"Open"});
+        QCOMPARE(media.soundEngines, 2);
+        QCOMPARE(media.opened(), (QStringList{m_wave, m_wave}));
+
+        MMControl none(nullptr); // no engines: nothing to play with, and no failure
+        send(none, m_wave, {"Open", "Play", "Close"});
     }
 };
 

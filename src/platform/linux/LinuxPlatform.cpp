@@ -12,9 +12,8 @@
 #include "platform/linux/LinuxTelephoneLink.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/LinuxWallpaper.h"
+#include "platform/linux/MediaModule.h"
 #include "platform/linux/ModemModule.h"
-#include "platform/linux/QtMediaEngines.h"
-#include "platform/MMControl.h"
 
 struct LinuxPlatform::Backends
 {
@@ -28,14 +27,20 @@ struct LinuxPlatform::Backends
     LinuxVolumes volumes;
     LinuxMachineInfo machine;
     LinuxWallpaper wallpaper;
-    ModemModule modem{ModemModule::standardFolders()};
+    ModemModule modem;
     LinuxTelephoneLink telephone;
     HelperMetafileRenderer metafiles;
-    QtMediaEngines media;
+    MediaModule media;
+
+    explicit Backends(const QStringList& moduleFolders)
+        : modem(moduleFolders)
+        , media(moduleFolders)
+    {
+    }
 };
 
-LinuxPlatform::LinuxPlatform()
-    : m_backends(std::make_unique<Backends>())
+LinuxPlatform::LinuxPlatform(const QStringList& moduleFolders)
+    : m_backends(std::make_unique<Backends>(moduleFolders.isEmpty() ? ModemModule::standardFolders() : moduleFolders))
 {
     m_context.clock = &m_backends->clock;
     m_context.dialogs = &m_backends->dialogs;
@@ -47,14 +52,10 @@ LinuxPlatform::LinuxPlatform()
     m_context.volumes = &m_backends->volumes;
     m_context.machine = &m_backends->machine;
     m_context.wallpaper = &m_backends->wallpaper;
-    Modem::setStandard(&m_backends->modem);
-    TelephoneLink::setStandard(&m_backends->telephone);
+    m_context.modem = &m_backends->modem;
+    m_context.telephone = &m_backends->telephone;
     m_context.metafiles = &m_backends->metafiles;
     m_context.media = &m_backends->media;
-    MMControl::setStandardEngines(&m_backends->media);
 }
 
-LinuxPlatform::~LinuxPlatform()
-{
-    MMControl::setStandardEngines(nullptr);
-}
+LinuxPlatform::~LinuxPlatform() = default;

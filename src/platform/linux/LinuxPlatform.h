@@ -2,14 +2,17 @@
 
 #include "platform/Platform.h"
 
+#include <QStringList>
+
 #include <memory>
-#include <vector>
 
 // Owns the real Linux backends of every platform service.
 class LinuxPlatform
 {
 public:
-    LinuxPlatform();
+    // moduleFolders: where the modules loaded on first use (modem, media) are looked for;
+    // empty: beside the program, then where they are installed.
+    explicit LinuxPlatform(const QStringList& moduleFolders = {});
     ~LinuxPlatform();
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;

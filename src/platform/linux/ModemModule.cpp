@@ -1,9 +1,8 @@
 #include "platform/linux/ModemModule.h"
 
+#include "platform/linux/ModuleEntry.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 
 namespace {
 using MakeModem = Modem* (*)(const QStringList* candidates);
@@ -32,16 +31,9 @@ Modem* ModemModule::modem()
     if (m_tried)
         return m_modem;
     m_tried = true;
-    for (const QString& folder : std::as_const(m_folders)) {
-        const QString path = QDir(folder).filePath(QString::fromLatin1(FileName));
-        if (!QFileInfo(path).isFile())
-            continue;
-        QLibrary library(path);
-        const auto make = reinterpret_cast<MakeModem>(library.resolve("pravento_serial_modem"));
-        if (make && (m_modem = make(&m_candidates)))
-            return m_modem;
-    }
-    return nullptr;
+    if (const auto make = reinterpret_cast<MakeModem>(moduleEntry(m_folders, FileName, "pravento_serial_modem")))
+        m_modem = make(&m_candidates);
+    return m_modem;
 }
 
 QStringList ModemModule::ports()

@@ -1,12 +1,12 @@
 #include "platform/linux/QtSoundEngine.h"
 
 #include "platform/MMControl.h"
+#include "platform/WavFile.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QAudioSink>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QThread>
@@ -16,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -76,69 +75,18 @@ struct PcmSound
     QByteArray samples;
 };
 
-quint32 le32(const char* p)
-{
-    const auto* b = reinterpret_cast<const uchar*>(p);
-    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
-}
-quint16 le16(const char* p)
-{
-    const auto* b = reinterpret_cast<const uchar*>(p);
-    return quint16(b[0] | b[1] << 8);
-}
-
-// Reads a wave file that holds plain PCM (8 or 16 bits, mono or stereo). Anything else, or a
-// header that does not hold together, gives false and is left to the media player. A data
-// chunk cut short by the end of the file plays the whole frames that are there.
+// A wave file that holds plain PCM, read for an audio sink; anything else gives false and is
+// left to the media player.
 bool readPcmWave(const QString& path, PcmSound& out)
 {
-    QFile file(path);
-    // Alarm sounds are short; a file this large is not one to hold in memory here.
-    constexpr qint64 Largest = 64 * 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > Largest)
+    const std::optional<WavPcm> wav = WavPcm::read(path);
+    if (!wav)
         return false;
-    const QByteArray all = file.readAll();
-    const qsizetype size = all.size();
-    const char* d = all.constData();
-    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
-        return false;
-    bool haveFormat = false;
-    int channels = 0, rate = 0, bits = 0, blockAlign = 0;
-    qsizetype at = 12;
-    while (size - at >= 8) {
-        const char* id = d + at;
-        const qint64 length = le32(d + at + 4);
-        const qsizetype body = at + 8;
-        const qint64 available = size - body;
-        if (std::memcmp(id, "fmt ", 4) == 0) {
-            if (length < 16 || available < 16)
-                return false;
-            if (le16(d + body) != 1) // not PCM
-                return false;
-            channels = le16(d + body + 2);
-            rate = int(le32(d + body + 4));
-            blockAlign = le16(d + body + 12);
-            bits = le16(d + body + 14);
-            if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) || rate < 4000 || rate > 192000
-                || blockAlign != channels * bits / 8)
-                return false;
-            haveFormat = true;
-        } else if (std::memcmp(id, "data", 4) == 0) {
-            if (!haveFormat)
-                return false;
-            const qint64 frames = std::min(length, available) / blockAlign;
-            if (frames == 0)
-                return false;
-            out.format.setSampleRate(rate);
-            out.format.setChannelCount(channels);
-            out.format.setSampleFormat(bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-            out.samples = all.mid(body, qsizetype(frames * blockAlign));
-            return true;
-        }
-        // Chunks are padded to an even length.
-        at = body + qsizetype(std::min<qint64>(length + (length & 1), available));
-    }
-    return false;
+    out.format.setSampleRate(wav->sampleRate);
+    out.format.setChannelCount(wav->channels);
+    out.format.setSampleFormat(wav->bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+    out.samples = wav->samples;
+    return true;
 }
 
 // Lives on the sound thread: one media player with its audio output, reused from file to file.
@@ -455,8 +403,6 @@ private:
 // control's thread without any event being handled on it while the sound goes on.
 class QtSoundEngine::SoundThread
 {
-    static constexpr int PrepareDelayMs = 1500;
-
 public:
     SoundThread()
     {
@@ -466,18 +412,20 @@ public:
         QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread.setObjectName(QStringLiteral("MMControl sound"));
         m_thread.start();
-        // Meet the sound server soon, so that the first play starts without that delay, but
-        // not while the program's windows are still being built: loading the media framework
-        // would slow the start-up down.
-        SoundWorker* w = m_worker;
-        QTimer::singleShot(PrepareDelayMs, w, [w] { w->prepare(); });
+        // The engine is made when a sound is first wanted (an alarm armed, the media viewer
+        // opened): meet the sound server at once, so that the first play starts without that
+        // delay.
+        post([](SoundWorker* w) { w->prepare(); });
     }
 
+    // The thread only runs events, each one short: the close queued here stops what plays,
+    // and the thread ends after it. Its last events (the worker's deletion among them) run
+    // before the join returns, so nothing of the thread outlives the engine.
     ~SoundThread()
     {
         post([](SoundWorker* w) { w->close(); });
         m_thread.quit();
-        m_thread.wait(3 * StallLimit);
+        m_thread.wait();
     }
 
     // Runs `command` on the sound thread; with `wait`, blocks until it calls its finish and

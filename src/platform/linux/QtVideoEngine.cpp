@@ -19,11 +19,11 @@ QtVideoEngine::QtVideoEngine(QObject* parent)
     m_player->setVideoOutput(m_window.get());
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::EndOfMedia)
-            emit ended(MMControl::Successful);
+            reportEnded(MMControl::Successful);
         else if (s == QMediaPlayer::InvalidMedia)
-            emit ended(MMControl::Failure);
+            reportEnded(MMControl::Failure);
     });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this] { emit ended(MMControl::Failure); });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this] { reportEnded(MMControl::Failure); });
 }
 
 QtVideoEngine::~QtVideoEngine() = default;

@@ -1,6 +1,10 @@
 #include "platform/linux/LinuxDialogs.h"
 #include "platform/linux/LinuxHelpViewer.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/MediaModule.h"
+#include "platform/MMControl.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
@@ -15,11 +19,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+bool multimediaMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+
+} // namespace
+
 class TestLinuxBackends : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // The media framework stays out of the process until a sound or a video is first wanted;
+    // then the engines come from their module.
+    void mediaEnginesLoadOnFirstUse()
+    {
+        QVERIFY(!multimediaMapped());
+        {
+            LinuxPlatform platform({QStringLiteral(PV_MEDIA_MODULE_DIR)});
+            MMControl device(platform.context().media);
+            device.setCommand(QStringLiteral("Close"));
+            QVERIFY(!multimediaMapped());
+
+            MediaModule missing({QStringLiteral("/no/such/folder")});
+            QVERIFY(!missing.createSound());
+            QVERIFY(!missing.createVideo());
+            QVERIFY(!missing.loaded());
+
+            MediaModule module({QStringLiteral("/no/such/folder"), QStringLiteral(PV_MEDIA_MODULE_DIR)});
+            QVERIFY(!module.loaded());
+            std::unique_ptr<VideoEngine> video = module.createVideo();
+            QVERIFY(module.loaded());
+            QVERIFY(video && !video->isPlaying());
+            QVERIFY(module.createSound());
+            QVERIFY(multimediaMapped());
+        }
+    }
+
     void nativePath_data()
     {
         QTest::addColumn<QByteArray>("folder"); // made inside a temporary folder

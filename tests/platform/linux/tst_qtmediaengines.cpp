@@ -13,6 +13,8 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include <memory>
+
 using SoundCheck::Burst;
 using SoundCheck::SinkRecorder;
 
@@ -127,6 +129,22 @@ private slots:
         mci.setCommand("close");
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toInt(), int(MMControl::Aborted));
+        QTest::qWait(300);
+        const QList<Burst> bursts = rec.stop();
+        // Cut well short of its six seconds.
+        QVERIFY2(bursts.size() == 1 && bursts[0].lengthMs < 4000, qPrintable(SoundCheck::describe(bursts)));
+    }
+
+    // A device ended while its sound plays stops the sound: its engine closes and joins its
+    // thread before the device is gone.
+    void endingTheDeviceWhilePlayingStopsTheSound()
+    {
+        SinkRecorder rec(path("end.raw"));
+        QVERIFY(rec.start());
+        auto mci = std::make_unique<MMControl>(&m_engines);
+        send(*mci, tone(6000), {"Open", "Play"});
+        QTest::qWait(600);
+        mci.reset();
         QTest::qWait(300);
         const QList<Burst> bursts = rec.stop();
         // Cut well short of its six seconds.
