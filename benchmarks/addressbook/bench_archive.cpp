@@ -27,8 +27,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -56,22 +56,27 @@ public:
 
 int make(long count, const QString& file)
 {
-    const QStringList surnames = QString::fromUtf8(
-        "Rossi Russo Ferrari Esposito Bianchi Romano Colombo Ricci Marino Greco Bruno Gallo Conti De Luca Mancini "
-        "Costa Giordano Rizzo Lombardi Moretti Barbieri Fontana Santoro Mariani Rinaldi Caruso Ferrara Galli Martini "
-        "Leone Longo Gentile Martinelli Vitale Lombardo Serra Coppola De Santis D'Angelo Marchetti Parisi Villa "
-        "Conte Ferraro Ferri Fabbri Bianco Marini Grasso Valentini Messina Sala De Angelis Gatti Pellegrini Palumbo "
-        "Sanna Farina Rizzi Monti Cattaneo Morelli Amato Silvestri Mazza Testa Grassi Pellegrino Carbone Giuliani "
-        "Benedetti Barone Rossetti Caputo Montanari Guerra Palmieri Bernardi Martino Fiore Niccolò Pàstore Fortunà "
-        "Nicolò Cantù Forlì Mosè Giosuè Tosì Perù Canestrì").split(' ');
-    const QStringList names = QString::fromUtf8(
-        "Mario Anna Luca Giulia Marco Chiara Andrea Sara Giuseppe Francesca Nicolò Noemi Mattia Aurora Lorenzo "
-        "Sofia Tommaso Martina Niccolò Ilaria Gabriele Elena Leonardo Alice Riccardo Beatrice Zoè Raffaële")
-                                .split(' ');
-    const QStringList towns = QString::fromUtf8(
-        "Milano Roma Napoli Torino Palermo Genova Bologna Firenze Bari Catania Venezia Verona Messina Padova Trieste "
-        "Brescia Taranto Prato Parma Modena Reggio Perugia Livorno Ravenna Cagliari Foggia Rimini Salerno Ferrara "
-        "Sassari Latina Forlì Cantù Città di Castello Ortonà Sant'Antioco").split(' ');
+    const QStringList surnames =
+        QString::fromUtf8(
+            "Rossi Russo Ferrari Esposito Bianchi Romano Colombo Ricci Marino Greco Bruno Gallo Conti De Luca Mancini "
+            "Costa Giordano Rizzo Lombardi Moretti Barbieri Fontana Santoro Mariani Rinaldi Caruso Ferrara Galli Martini "
+            "Leone Longo Gentile Martinelli Vitale Lombardo Serra Coppola De Santis D'Angelo Marchetti Parisi Villa "
+            "Conte Ferraro Ferri Fabbri Bianco Marini Grasso Valentini Messina Sala De Angelis Gatti Pellegrini Palumbo "
+            "Sanna Farina Rizzi Monti Cattaneo Morelli Amato Silvestri Mazza Testa Grassi Pellegrino Carbone Giuliani "
+            "Benedetti Barone Rossetti Caputo Montanari Guerra Palmieri Bernardi Martino Fiore Niccolò Pàstore Fortunà "
+            "Nicolò Cantù Forlì Mosè Giosuè Tosì Perù Canestrì")
+            .split(' ');
+    const QStringList names =
+        QString::fromUtf8(
+            "Mario Anna Luca Giulia Marco Chiara Andrea Sara Giuseppe Francesca Nicolò Noemi Mattia Aurora Lorenzo "
+            "Sofia Tommaso Martina Niccolò Ilaria Gabriele Elena Leonardo Alice Riccardo Beatrice Zoè Raffaële")
+            .split(' ');
+    const QStringList towns =
+        QString::fromUtf8(
+            "Milano Roma Napoli Torino Palermo Genova Bologna Firenze Bari Catania Venezia Verona Messina Padova Trieste "
+            "Brescia Taranto Prato Parma Modena Reggio Perugia Livorno Ravenna Cagliari Foggia Rimini Salerno Ferrara "
+            "Sassari Latina Forlì Cantù Città di Castello Ortonà Sant'Antioco")
+            .split(' ');
     std::unique_ptr<Database> db = DBEngine::CreateDatabase(file, DBEngine::GeneralLocale);
     if (!db)
         return 1;
@@ -257,9 +262,18 @@ int main(int argc, char** argv)
     order->setCurrentIndex(0);
     click("cmdOrdina");
     out << "step " << timeIt(51, {}, [&] { arrow("next"); }) << '\n';
-    out << "last " << timeIt(21, [&] { arrow("first"); }, [&] { arrow("last"); }) << '\n';
-    out << "search " << timeIt(21, [&] { dialogs.inputs = {QStringLiteral("Ma")}; arrow("first"); },
-                               [&] { frame->CercaRecord(); })
+    out << "last "
+        << timeIt(
+               21, [&] { arrow("first"); }, [&] { arrow("last"); })
+        << '\n';
+    out << "search "
+        << timeIt(
+               21,
+               [&] {
+                   dialogs.inputs = {QStringLiteral("Ma")};
+                   arrow("first");
+               },
+               [&] { frame->CercaRecord(); })
         << '\n';
     out << "found " << surname->text() << '\n';
     return 0;

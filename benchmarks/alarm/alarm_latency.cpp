@@ -8,8 +8,8 @@
 
 #include "clock/AlarmFrame.h"
 #include "clock/SecondTicker.h"
-#include "platform/linux/LinuxPlatform.h"
 #include "platform/SystemClock.h"
+#include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -35,7 +35,7 @@ public:
     explicit Listener(const QString& sink)
     {
         const QByteArray command = "exec parec -d " + sink.toLocal8Bit()
-            + ".monitor --format=s16le --rate=48000 --channels=1 --latency-msec=5";
+                                   + ".monitor --format=s16le --rate=48000 --channels=1 --latency-msec=5";
         m_pipe = popen(command.constData(), "r");
         if (m_pipe)
             m_thread = std::thread([this] { run(); });
@@ -115,7 +115,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each round shows as it ends
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10;
-    const QString sound = argc > 2 ? QString::fromLocal8Bit(argv[2]) : AlarmFrame::defaultSoundPath(QDir::currentPath());
+    const QString sound = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                   : AlarmFrame::defaultSoundPath(QDir::currentPath());
     const QString sink = qEnvironmentVariable("PRAVENTO_TEST_SINK", "null");
 
     Listener listener(sink);

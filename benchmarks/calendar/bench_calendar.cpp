@@ -1,9 +1,9 @@
 // The drop-down calendar repaints the whole grid on every pointer move over it: one
 // paint has to stay well under a millisecond for dragging never to lag the pointer.
 #include "calendar/clsComboCal.h"
+#include "platform/SystemClock.h"
 #include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
-#include "platform/SystemClock.h"
 #include "ui/Twips.h"
 
 #include <benchmark/benchmark.h>

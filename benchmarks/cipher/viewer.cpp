@@ -53,7 +53,8 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         }
         std::printf("%s: mean %.3f ms, worst %.3f ms over %d pages; %lld lines known\n",
-                    text->lineCount() == 1 ? "page-right" : "page-down", total / 1e6 / std::max(1, pages), worst / 1e6, pages, static_cast<long long>(text->lineCount()));
+                    text->lineCount() == 1 ? "page-right" : "page-down", total / 1e6 / std::max(1, pages), worst / 1e6,
+                    pages, static_cast<long long>(text->lineCount()));
         app.quit();
     });
     return QApplication::exec();

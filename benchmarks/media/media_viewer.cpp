@@ -16,10 +16,10 @@
 
 #include "media/MediaFrame.h"
 #include "media/frmMshow.h"
-#include "platform/linux/HelperMetafileRenderer.h"
-#include "platform/linux/LinuxPlatform.h"
 #include "platform/MMControl.h"
 #include "platform/ScreenMetrics.h"
+#include "platform/linux/HelperMetafileRenderer.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "ui/ImageBox.h"
 #include "ui/Twips.h"
 
@@ -263,8 +263,8 @@ int main(int argc, char* argv[])
         QList<double> only;
         for (int i = 0; i < runs; ++i)
             only << bench.viewer(wmf);
-        std::printf("  the metafile in the viewer again, %d times in a row (not after the large bitmap): %.1f ms\n", runs,
-                    median(only));
+        std::printf("  the metafile in the viewer again, %d times in a row (not after the large bitmap): %.1f ms\n",
+                    runs, median(only));
         return 0;
     }
     if (mode == QLatin1String("show")) {
@@ -311,9 +311,12 @@ int main(int argc, char* argv[])
         app.exec();
         const double cpu = cpuSeconds() - cpu0;
         std::printf("%s for %.1f s%s: %.3f s of processor time, %.2f %% of a core\n", dots ? "dots" : "no dots",
-                    wall.elapsed() / 1000.0, wav.isEmpty() ? "" : " with a sound playing", cpu, 100 * cpu / (wall.elapsed() / 1000.0));
+                    wall.elapsed() / 1000.0, wav.isEmpty() ? "" : " with a sound playing", cpu,
+                    100 * cpu / (wall.elapsed() / 1000.0));
         return 0;
     }
-    std::fprintf(stderr, "usage: bench_media_viewer times [RUNS] | show bmp|wmf|label | dots SECONDS [WAV] | sound SECONDS WAV\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_media_viewer times [RUNS] | show bmp|wmf|label | dots SECONDS [WAV] | sound SECONDS WAV\n");
     return 1;
 }

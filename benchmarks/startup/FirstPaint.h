@@ -38,8 +38,7 @@ inline void quitSoon()
 {
     QTimer::singleShot(0, [] {
         if (qEnvironmentVariableIsSet("PRAVENTO_BENCH_MAPS"))
-            std::printf("shared objects mapped: %d\n",
-                        sharedObjectsMapped(qgetenv("PRAVENTO_BENCH_MAPS") == "list"));
+            std::printf("shared objects mapped: %d\n", sharedObjectsMapped(qgetenv("PRAVENTO_BENCH_MAPS") == "list"));
         std::fflush(stdout);
         std::_Exit(0);
     });

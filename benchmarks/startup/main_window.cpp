@@ -5,8 +5,8 @@
 #include "FirstPaint.h"
 
 #include "app/frmTime1.h"
-#include "platform/linux/LinuxPlatform.h"
 #include "platform/ScreenMetrics.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "ui/ClassicStyle.h"
 #include "ui/QtTranslations.h"
 #include "ui/Twips.h"

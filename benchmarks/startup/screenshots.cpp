@@ -17,14 +17,13 @@
 #include "ui/QtTranslations.h"
 #include "ui/Twips.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 

@@ -39,9 +39,10 @@ struct Record
         }
         std::sort(lateness.begin(), lateness.end());
         const auto pick = [&](double q) { return lateness.isEmpty() ? -1 : lateness[int(q * (lateness.size() - 1))]; };
-        std::printf("%-22s seconds %lld  ticks %lld  no tick %d  two or more %d  lateness ms: median %d  p99 %d  max %d\n",
-                    name, lastSecond - firstSecond + 1, static_cast<long long>(lateness.size()), missed, doubled,
-                    pick(0.5), pick(0.99), pick(1.0));
+        std::printf(
+            "%-22s seconds %lld  ticks %lld  no tick %d  two or more %d  lateness ms: median %d  p99 %d  max %d\n",
+            name, lastSecond - firstSecond + 1, static_cast<long long>(lateness.size()), missed, doubled, pick(0.5),
+            pick(0.99), pick(1.0));
     }
 };
 

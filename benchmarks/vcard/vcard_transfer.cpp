@@ -89,7 +89,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: %s make N file.vcf | big N file.vcf | import file.vcf a.mdb | export a.mdb file.vcf\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s make N file.vcf | big N file.vcf | import file.vcf a.mdb | export a.mdb file.vcf\n",
+                     argv[0]);
         return 2;
     }
     if (args[1] == "make")

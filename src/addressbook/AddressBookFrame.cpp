@@ -39,9 +39,9 @@ struct BoxPlace
 };
 
 constexpr BoxPlace places[] = {
-    {168, 300, 2868, 0, 168, 144},   {168, 732, 2868, 1, 168, 576},    {168, 1176, 2868, 2, 168, 1020},
-    {168, 1620, 2868, 3, 168, 1464}, {168, 2064, 804, 5, 168, 1908},   {168, 2508, 2868, 6, 168, 2352},
-    {168, 2952, 2868, 7, 168, 2796}, {3192, 300, 2112, 8, 3192, 144},  {3192, 732, 2112, 9, 3192, 576},
+    {168, 300, 2868, 0, 168, 144},      {168, 732, 2868, 1, 168, 576},      {168, 1176, 2868, 2, 168, 1020},
+    {168, 1620, 2868, 3, 168, 1464},    {168, 2064, 804, 5, 168, 1908},     {168, 2508, 2868, 6, 168, 2352},
+    {168, 2952, 2868, 7, 168, 2796},    {3192, 300, 2112, 8, 3192, 144},    {3192, 732, 2112, 9, 3192, 576},
     {3192, 1176, 2112, 10, 3204, 1020}, {3192, 1620, 2112, 11, 3216, 1464},
 };
 static_assert(std::size(places) == CardField::Count);
@@ -52,8 +52,8 @@ void fieldLook(QWidget* box)
     Controls::setForeground(box, Colors::Navy);
 }
 
-QToolButton* pictureButton(QWidget* parent, const QString& name, const QString& picture, int left, int top,
-                           int width, int height)
+QToolButton* pictureButton(QWidget* parent, const QString& name, const QString& picture, int left, int top, int width,
+                           int height)
 {
     auto* button = new QToolButton(parent);
     Controls::place(button, name, left, top, width, height);
@@ -93,8 +93,8 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
         fieldLook(box);
         m_boxes[i] = box;
         box->installEventFilter(this);
-        Controls::label(this, QString("lblCampo(%1)").arg(f.labelIndex), QString::fromUtf8(CardField::schema[i].caption),
-                        f.labelLeft, f.labelTop, 1332, 192);
+        Controls::label(this, QString("lblCampo(%1)").arg(f.labelIndex),
+                        QString::fromUtf8(CardField::schema[i].caption), f.labelLeft, f.labelTop, 1332, 192);
     }
 
     auto* create = pictureButton(this, "sscCreaArc", ":/pictures/book.svg", 3192, 2376, 1224, 528);
@@ -113,7 +113,8 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
                        {"cmdCancellaScheda", "C", 4164}};
     QPushButton* card[4];
     for (int i = 0; i < 4; ++i)
-        card[i] = Controls::button(this, cardButtons[i].name, cardButtons[i].caption, cardButtons[i].left, 2952, 252, 252);
+        card[i] = Controls::button(this, cardButtons[i].name, cardButtons[i].caption, cardButtons[i].left, 2952, 252,
+                                   252);
     m_nuova = card[0];
     m_salva = card[1];
     m_cancella = card[3];
@@ -214,8 +215,8 @@ bool typesACharacter(const QKeyEvent& key)
         return true;
     if (key.key() == Qt::Key_Delete)
         return false;
-    const bool control =
-        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    const bool control = std::all_of(text.cbegin(), text.cend(),
+                                     [](QChar c) { return c.category() == QChar::Other_Control; });
     return !(control && (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)));
 }
 
@@ -265,9 +266,10 @@ void AddressBookFrame::sscCreaArc_Click()
 {
     const QString& file = ArchiveSchema::FileName;
     if (QFileInfo::exists(file)) {
-        const int answer = message(file + QStringLiteral(" esiste già") + QChar(13)
-                                       + QStringLiteral("Eliminarlo per ricrearlo ? ... Attenzione i vecchi dati saranno persi!"),
-                                   MsgStyle::YesNoQuestion, caption());
+        const int answer = message(
+            file + QStringLiteral(" esiste già") + QChar(13)
+                + QStringLiteral("Eliminarlo per ricrearlo ? ... Attenzione i vecchi dati saranno persi!"),
+            MsgStyle::YesNoQuestion, caption());
         if (answer != MsgAnswer::Yes)
             return;
         if (!m_data->storeTyped())
@@ -415,16 +417,12 @@ void AddressBookFrame::reportLoadFailure(const DbError& e)
     case DbErrorNumber::FileLocked:
         text = QStringLiteral("L'archivio %1 è in uso da un altro programma ! Chiuderlo e riprovare.");
         break;
-    case DbErrorNumber::BadDefinition:
-        message(e.text(), MsgStyle::Critical, Texts::ProductTitle);
-        return;
+    case DbErrorNumber::BadDefinition: message(e.text(), MsgStyle::Critical, Texts::ProductTitle); return;
     case DbErrorNumber::NotADatabase:
     case DbErrorNumber::TableNotFound:
         text = QStringLiteral("Il file %1 non è un archivio della rubrica o è danneggiato !");
         break;
-    default:
-        text = QStringLiteral("Impossibile aprire l'archivio %1 !\n") + e.text();
-        break;
+    default: text = QStringLiteral("Impossibile aprire l'archivio %1 !\n") + e.text(); break;
     }
     message(text.arg(ArchiveSchema::FileName), MsgStyle::Critical, Texts::ProductTitle);
 }
@@ -636,8 +634,7 @@ void AddressBookFrame::sscShowTel_Click()
     QString error;
     if (!m_platform.modem->dial(port, digits, error)) {
         beep();
-        message(QStringLiteral("Impossibile comporre il numero !\n") + error, MsgStyle::Critical,
-                Texts::ProductTitle);
+        message(QStringLiteral("Impossibile comporre il numero !\n") + error, MsgStyle::Critical, Texts::ProductTitle);
         m_dialling = false;
         return;
     }

@@ -7,8 +7,7 @@
 // One card of the address book: the eleven fields of table Nomi, by position (the box
 // txtCampo(i) shows field i).
 namespace CardField {
-enum : int
-{
+enum : int {
     Cognome = 0,
     Nome,
     Societa,

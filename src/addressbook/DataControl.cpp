@@ -167,8 +167,8 @@ void DataControl::storeBoxes()
 void DataControl::move(Action action)
 {
     // A new card waiting to be stored is stored by a move, also into an empty archive.
-    if (!m_recordset || !m_database || !m_database->isOpen() ||
-        (m_recordset->RecordCount() == 0 && !m_recordset->isAdding()))
+    if (!m_recordset || !m_database || !m_database->isOpen()
+        || (m_recordset->RecordCount() == 0 && !m_recordset->isAdding()))
         return;
     if (!leaveRecord(action))
         return;
@@ -297,8 +297,8 @@ QString DataControl::boxText(int index) const
         return line->text();
     if (auto* notes = qobject_cast<QPlainTextEdit*>(box)) {
         QString text = notes->document()->toRawText();
-        const QString lineEnd =
-            m_shownValues.at(index).contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        const QString lineEnd = m_shownValues.at(index).contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n")
+                                                                                        : QStringLiteral("\n");
         if (text.contains(QChar::ParagraphSeparator))
             text.replace(QChar::ParagraphSeparator, lineEnd);
         return text;

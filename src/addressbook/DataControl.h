@@ -29,8 +29,7 @@ class DataControl : public QFrame
 
 public:
     // The action passed with Validate.
-    enum Action
-    {
+    enum Action {
         MoveFirstAction = 1,
         MovePreviousAction = 2,
         MoveNextAction = 3,
@@ -81,8 +80,7 @@ public:
     void CancelUpdate();
     // Deletes the current record; refused while a new record is pending, as that one is shown.
     void Delete();
-    enum class Found
-    {
+    enum class Found {
         Yes,
         No,
         NotLeft // the card shown could not be stored, so no search was made

@@ -191,13 +191,15 @@ bool DatabaseCardArchive::replaceCard(const AddressCard& old, const AddressCard&
         set << DBEngine::quoteName(names[i]) + QStringLiteral(" = ?");
         values << (now[i].isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(now[i]));
     }
-    return onCard(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3")
-                      .arg(DBEngine::quoteName(ArchiveSchema::Table), set.join(QStringLiteral(", ")), QStringLiteral("%1")),
-                  values, old);
+    return onCard(
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3")
+            .arg(DBEngine::quoteName(ArchiveSchema::Table), set.join(QStringLiteral(", ")), QStringLiteral("%1")),
+        values, old);
 }
 
 bool DatabaseCardArchive::removeCard(const AddressCard& card)
 {
-    return onCard(QStringLiteral("DELETE FROM %1 WHERE rowid = %2").arg(DBEngine::quoteName(ArchiveSchema::Table), QStringLiteral("%1")),
+    return onCard(QStringLiteral("DELETE FROM %1 WHERE rowid = %2")
+                      .arg(DBEngine::quoteName(ArchiveSchema::Table), QStringLiteral("%1")),
                   {}, card);
 }

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <limits>
 
-FieldLimit::FieldLimit(int maximum, QObject* parent) : QValidator(parent), m_maximum(maximum) {}
+FieldLimit::FieldLimit(int maximum, QObject* parent)
+    : QValidator(parent)
+    , m_maximum(maximum)
+{
+}
 
 FieldLimit* FieldLimit::attach(QLineEdit* box, int maximum)
 {

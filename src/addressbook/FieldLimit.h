@@ -12,7 +12,7 @@ class FieldLimit : public QValidator
 {
     Q_OBJECT
 
-  public:
+public:
     // Gives the box a limit of its own, which follows the box's text.
     static FieldLimit* attach(QLineEdit* box, int maximum);
     // The box's limit; nullptr when it has none.
@@ -25,7 +25,7 @@ class FieldLimit : public QValidator
 
     State validate(QString& input, int& pos) const override;
 
-  private:
+private:
     FieldLimit(int maximum, QObject* parent);
     qsizetype bound() const;
 

@@ -71,10 +71,10 @@ bool run(SyncCommand command, QWidget* parent, CardArchive& archive, Dialogs& di
     QString why;
     const SyncEntry sync = entry(why);
     if (!sync) {
-        dialogs.messageBox(parent,
-                           QStringLiteral("La sincronizzazione non è disponibile: la sua libreria non si può caricare (%1).")
-                               .arg(why),
-                           MsgStyle::Critical, QStringLiteral("Pravento 1.0"));
+        dialogs.messageBox(
+            parent,
+            QStringLiteral("La sincronizzazione non è disponibile: la sua libreria non si può caricare (%1).").arg(why),
+            MsgStyle::Critical, QStringLiteral("Pravento 1.0"));
         return false;
     }
     ArchiveForSync forSync(archive);

@@ -11,8 +11,7 @@ class QIODevice;
 class VCardLineReader
 {
 public:
-    enum class Error
-    {
+    enum class Error {
         None,
         Binary,    // the file holds NUL bytes: it is not text
         ReadError, // the device failed while reading

@@ -3,11 +3,11 @@
 #include "addressbook/CardArchive.h"
 #include "addressbook/SyncLauncher.h"
 #include "addressbook/VCardTransfer.h"
-#include "platform/RegularFile.h"
-#include "platform/SafeRewrite.h"
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "platform/RegularFile.h"
+#include "platform/SafeRewrite.h"
 #include "ui/Texts.h"
 
 #include <QApplication>
@@ -73,10 +73,11 @@ QMenu* VCardMenu::menu()
     if (!m_menu) {
         m_menu = new QMenu(m_frame);
         m_menu->setObjectName(QStringLiteral("mnuVCard"));
-        QAction* import = m_menu->addAction(QStringLiteral("Importa schede da vCard..."), this, &VCardMenu::importCards);
+        QAction* import = m_menu->addAction(QStringLiteral("Importa schede da vCard..."), this,
+                                            &VCardMenu::importCards);
         import->setObjectName(QStringLiteral("mnuImportaVCard"));
-        QAction* exportAll =
-            m_menu->addAction(QStringLiteral("Esporta tutte le schede in vCard..."), this, &VCardMenu::exportCards);
+        QAction* exportAll = m_menu->addAction(QStringLiteral("Esporta tutte le schede in vCard..."), this,
+                                               &VCardMenu::exportCards);
         exportAll->setObjectName(QStringLiteral("mnuEsportaVCard"));
         m_menu->addSeparator();
         QAction* sync = m_menu->addAction(QStringLiteral("Sincronizza con il server..."), this,
@@ -111,7 +112,7 @@ void VCardMenu::importCards()
     OpenFileRequest request;
     request.title = QStringLiteral("Importa schede da vCard");
     request.filter = VCardFilter;
-    request.flags = 4; // no read-only check box
+    request.flags = 4;                   // no read-only check box
     request.keepCurrentDirectory = true; // the archive is looked for in the current directory
     const OpenFileResult chosen = m_platform.dialogs->openFile(m_frame, request);
     if (chosen.cancelled)

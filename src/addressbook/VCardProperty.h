@@ -12,23 +12,23 @@ struct VCardProperty
 {
     struct Parameter
     {
-        QByteArray name;  // as written
-        QByteArray value; // as written, quotes included
+        QByteArray name;       // as written
+        QByteArray value;      // as written, quotes included
         bool hasValue = false; // vCard 2.1 writes some parameters as a bare value: TEL;WORK;VOICE
     };
 
-    QByteArray group;        // as written, without its dot; empty when none
-    QByteArray name;         // upper case
-    QByteArray spelling;     // the name as written, when read; line() writes it back
+    QByteArray group;    // as written, without its dot; empty when none
+    QByteArray name;     // upper case
+    QByteArray spelling; // the name as written, when read; line() writes it back
     QList<Parameter> parameters;
-    QByteArray value;        // raw bytes after the colon
+    QByteArray value; // raw bytes after the colon
 
     // Read from the parameters:
     QList<QByteArray> types; // upper case TYPE values, bare vCard 2.1 parameters included
     QByteArray encoding;     // upper case
     QByteArray charset;
-    int pref = 101;          // lower is preferred; 101 = not marked
-    bool uri = false;        // VALUE=uri
+    int pref = 101;   // lower is preferred; 101 = not marked
+    bool uri = false; // VALUE=uri
 
     // False when the line has no colon outside double quotes.
     static bool parse(const QByteArray& line, VCardProperty& p);

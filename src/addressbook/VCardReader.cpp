@@ -72,8 +72,7 @@ void dropTrailingSeparators(QString& value)
         const QChar c = value.at(end - 1);
         const bool separator = c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char(':')
                                || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('&')
-                               || c.category() == QChar::Punctuation_Dash
-                               || c.category() == QChar::Punctuation_Open
+                               || c.category() == QChar::Punctuation_Dash || c.category() == QChar::Punctuation_Open
                                || c.category() == QChar::Punctuation_InitialQuote;
         if (!separator)
             break;
@@ -90,10 +89,7 @@ struct Candidate
     QString value;
     QStringList parts;
     // The value the card marks as preferred wins; among equals, the better kind, then the first.
-    bool better(const Candidate& o) const
-    {
-        return std::tie(pref, rank, order) < std::tie(o.pref, o.rank, o.order);
-    }
+    bool better(const Candidate& o) const { return std::tie(pref, rank, order) < std::tie(o.pref, o.rank, o.order); }
 };
 
 // Collects the properties of one card and builds the archive card from them.

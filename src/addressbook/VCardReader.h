@@ -12,8 +12,7 @@ class QIODevice;
 class VCardReader
 {
 public:
-    enum class Error
-    {
+    enum class Error {
         None,
         NotVCard,  // the file does not begin like a vCard file (or is binary)
         ReadError, // the device failed while reading

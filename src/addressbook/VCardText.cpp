@@ -103,8 +103,7 @@ QStringList components(const QString& text, bool structured)
             const QChar e = text[i + 1];
             if (e == QLatin1Char('n') || e == QLatin1Char('N'))
                 current += QLatin1Char('\n');
-            else if (e == QLatin1Char('\\') || e == QLatin1Char(';') || e == QLatin1Char(',')
-                     || e == QLatin1Char(':'))
+            else if (e == QLatin1Char('\\') || e == QLatin1Char(';') || e == QLatin1Char(',') || e == QLatin1Char(':'))
                 current += e;
             else {
                 // Not an escape (older programs wrote backslashes as they were).

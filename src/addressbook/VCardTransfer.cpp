@@ -121,9 +121,10 @@ QString importSummary(const ImportResult& result)
     const QString skipped = result.skipped == 1 ? QStringLiteral("1 saltata")
                                                 : QStringLiteral("%1 saltate").arg(result.skipped);
     const QString tooLarge =
-        result.tooLarge == 0   ? QString()
-        : result.tooLarge == 1 ? QStringLiteral(" (1 troppo grande: oltre %1 MB di testo)").arg(MaxCardMB)
-                               : QStringLiteral(" (%1 troppo grandi: oltre %2 MB di testo)").arg(result.tooLarge).arg(MaxCardMB);
+        result.tooLarge == 0 ? QString()
+        : result.tooLarge == 1
+            ? QStringLiteral(" (1 troppo grande: oltre %1 MB di testo)").arg(MaxCardMB)
+            : QStringLiteral(" (%1 troppo grandi: oltre %2 MB di testo)").arg(result.tooLarge).arg(MaxCardMB);
     return imported + shortened + QStringLiteral(", ") + skipped + tooLarge;
 }
 

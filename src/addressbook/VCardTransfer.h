@@ -17,8 +17,7 @@ using Progress = std::function<bool(int permille)>;
 
 struct ImportResult
 {
-    enum Outcome
-    {
+    enum Outcome {
         Done,
         NotVCard,
         ReadError,
@@ -38,8 +37,7 @@ ImportResult importCards(QIODevice& in, qint64 size, CardArchive& archive, const
 
 struct ExportResult
 {
-    enum Outcome
-    {
+    enum Outcome {
         Done,
         ArchiveError,
         WriteError,
@@ -47,8 +45,8 @@ struct ExportResult
     };
     Outcome outcome = Done;
     int written = 0;
-    QString message;  // why writing failed, naming the file, in Italian
-    QByteArray file;  // the file written: the one a chosen symbolic link names
+    QString message; // why writing failed, naming the file, in Italian
+    QByteArray file; // the file written: the one a chosen symbolic link names
 };
 
 // Writes every card to the regular file at `path` (the file system's own bytes): a new

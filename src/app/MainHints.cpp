@@ -83,9 +83,10 @@ QHash<QString, QString> table()
 
 QStringList silentControls()
 {
-    QStringList names{"vscImpostaora", "vscImpostallarme", "lblFumetto", "LblWinVersion", "Label6",
-                      "lblRisoluzione", "Label7", "lblNumColori", "LblDiskSpace", "Drive1", "cboOrdina",
-                      "SSPanel3", "Label8", "Img3", "imgOrologio", "imgSfondi"};
+    QStringList names{"vscImpostaora",  "vscImpostallarme", "lblFumetto",   "LblWinVersion", "Label6",
+                      "lblRisoluzione", "Label7",           "lblNumColori", "LblDiskSpace",  "Drive1",
+                      "cboOrdina",      "SSPanel3",         "Label8",       "Img3",          "imgOrologio",
+                      "imgSfondi"};
     for (int i = 0; i <= 11; ++i)
         names << QStringLiteral("lblCampo(%1)").arg(i);
     return names;

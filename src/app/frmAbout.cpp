@@ -56,8 +56,7 @@ frmAbout::frmAbout(const Platform&, QWidget* parent)
     perWindows->adjustSize();
 
     // The runs of blanks are what put each item on a line of its own.
-    note(frame, "Label1", "Sistema: Windows 95   Genere:   Utility              Anno:      1997", 228, 588, 1416,
-         696);
+    note(frame, "Label1", "Sistema: Windows 95   Genere:   Utility              Anno:      1997", 228, 588, 1416, 696);
     note(frame, "Label8",
          "Per una migliore visualizzazione del programma si consiglia di settare la scheda grafica alla "
          "risoluzione di :             800x600                        Large Font. ",
@@ -65,8 +64,7 @@ frmAbout::frmAbout(const Platform&, QWidget* parent)
 
     auto* disclaimer = Controls::label(
         frame, "Label3",
-        "Si declina ogni responsabilità per eventuali danni causati da un uso improprio del programma. ", 216,
-        3432);
+        "Si declina ogni responsabilità per eventuali danni causati da un uso improprio del programma. ", 216, 3432);
     disclaimer->setFont(Fonts::small(6));
     disclaimer->adjustSize();
     disclaimer->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -2,41 +2,40 @@
 #include "ui/Texts.h"
 
 #include "addressbook/AddressBookFrame.h"
-#include "app/frmAbout.h"
 #include "app/MainHints.h"
 #include "app/TabControl.h"
+#include "app/frmAbout.h"
 #include "calendar/SystemDateFrame.h"
 #include "cipher/CipherFrame.h"
 #include "clock/AlarmFrame.h"
 #include "clock/SecondTicker.h"
 #include "clock/TimeSettingsFrame.h"
 #include "media/MediaFrame.h"
-#include "sysinfo/DiskSpaceFrame.h"
-#include "sysinfo/SysInfoFrame.h"
-#include "wallpaper/WallpaperFrame.h"
-#include "ui/Controls.h"
 #include "platform/CurrentDirectory.h"
 #include "platform/HelpViewer.h"
+#include "platform/ScreenMetrics.h"
+#include "sysinfo/DiskSpaceFrame.h"
+#include "sysinfo/SysInfoFrame.h"
+#include "ui/Controls.h"
 #include "ui/HintLine.h"
 #include "ui/Pictures.h"
-#include "platform/ScreenMetrics.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
+#include "wallpaper/WallpaperFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
 const QString frmTime1::Caption = Texts::ProductTitle;
 
 frmTime1::frmTime1(const Platform& platform, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                              | Qt::MSWindowsFixedSizeDialogHint)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_platform(platform)
 {
     setObjectName(QStringLiteral("frmTime1"));

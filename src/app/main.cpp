@@ -1,7 +1,7 @@
 #include "app/frmTime1.h"
-#include "platform/linux/LinuxPlatform.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/WindowSystemChoice.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "ui/ClassicStyle.h"
 #include "ui/QtTranslations.h"
 #include "ui/Twips.h"

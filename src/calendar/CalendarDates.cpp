@@ -68,8 +68,8 @@ QDate fromText(const QString& text)
         // The order of day, month and year follows the locale's short form.
         const QString pattern = locale.dateFormat(QLocale::ShortFormat);
         std::array<std::pair<qsizetype, QChar>, 3> order{{{pattern.indexOf(QLatin1Char('d')), QLatin1Char('d')},
-                                                           {pattern.indexOf(QLatin1Char('M')), QLatin1Char('M')},
-                                                           {pattern.indexOf(QLatin1Char('y')), QLatin1Char('y')}}};
+                                                          {pattern.indexOf(QLatin1Char('M')), QLatin1Char('M')},
+                                                          {pattern.indexOf(QLatin1Char('y')), QLatin1Char('y')}}};
         std::sort(order.begin(), order.end());
         const QString parts[3] = {match.captured(1), match.captured(3), match.captured(4)};
         int day = 0, month = 0, year = 0;

@@ -19,8 +19,7 @@ int idiv(double a, double b)
 
 } // namespace
 
-MonthGrid::CellSize MonthGrid::cellSize(double textHeight, double textWidth, double pictureWidth,
-                                        double pictureHeight)
+MonthGrid::CellSize MonthGrid::cellSize(double textHeight, double textWidth, double pictureWidth, double pictureHeight)
 {
     CellSize cell{whole(textWidth), whole(textHeight)};
     if (pictureHeight > cell.height * Rows)
@@ -37,7 +36,8 @@ QRect MonthGrid::Arrow::box() const
 }
 
 MonthGrid::MonthGrid(int year, int month, int selectedDay, CellSize cell)
-    : m_selected(selectedDay), m_cell(cell)
+    : m_selected(selectedDay)
+    , m_cell(cell)
 {
     const QDate first = CalendarDates::serial(year, month, 1);
     if (first.isNull())
@@ -79,7 +79,5 @@ MonthGrid::Arrow MonthGrid::rightArrow() const
 {
     const int w = m_cell.width, h = m_cell.height;
     const int left = w * (Columns - 1);
-    return {{left + idiv(w * 2, 3), idiv(h, 2)},
-            {left + idiv(w, 3), idiv(h * 3, 4)},
-            {left + idiv(w, 3), idiv(h, 4)}};
+    return {{left + idiv(w * 2, 3), idiv(h, 2)}, {left + idiv(w, 3), idiv(h * 3, 4)}, {left + idiv(w, 3), idiv(h, 4)}};
 }

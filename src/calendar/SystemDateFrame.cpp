@@ -4,8 +4,8 @@
 #include "calendar/DatePanel.h"
 #include "calendar/PosizionaCalendario.h"
 #include "calendar/frmPopcal.h"
-#include "ui/Controls.h"
 #include "platform/SystemClock.h"
+#include "ui/Controls.h"
 #include "ui/Twips.h"
 
 #include <QLabel>
@@ -60,8 +60,8 @@ void SystemDateFrame::cmdLanciaFormCal_Click()
 
     const QRect main = window()->frameGeometry();
     const double tpp = Twips::perPixel();
-    const QPoint at = PosizionaCalendario(QRect(qRound(main.x() * tpp), qRound(main.y() * tpp),
-                                                qRound(main.width() * tpp), qRound(main.height() * tpp)));
+    const QPoint at = PosizionaCalendario(
+        QRect(qRound(main.x() * tpp), qRound(main.y() * tpp), qRound(main.width() * tpp), qRound(main.height() * tpp)));
     m_dateWindow->move(Twips::toPixels(at.x()), Twips::toPixels(at.y()));
     m_dateWindow->show();
     m_dateWindow->raise();

@@ -1,11 +1,11 @@
 #include "calendar/clsComboCal.h"
 
 #include "calendar/CalendarDates.h"
+#include "platform/SystemClock.h"
+#include "platform/WholeNumbers.h"
 #include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
-#include "platform/SystemClock.h"
 #include "ui/Twips.h"
-#include "platform/WholeNumbers.h"
 
 #include <QLineEdit>
 
@@ -105,9 +105,8 @@ void clsComboCal::PaintCalendar(qint16 iNewMonth, qint16 iNewYear)
     // The current date moves into the month shown, with run-on.
     m_currentDate = CalendarDates::serial(m_displayYear, m_displayMonth,
                                           m_currentDate.isNull() ? 1 : m_currentDate.day());
-    const MonthGrid::CellSize cell = MonthGrid::cellSize(pic.textHeight(QStringLiteral("W")),
-                                                         pic.textWidth(QStringLiteral("000")), pic.scaleWidth(),
-                                                         pic.scaleHeight());
+    const MonthGrid::CellSize cell = MonthGrid::cellSize(
+        pic.textHeight(QStringLiteral("W")), pic.textWidth(QStringLiteral("000")), pic.scaleWidth(), pic.scaleHeight());
     m_grid = MonthGrid(iNewYear, iNewMonth, m_currentDate.day(), cell);
     const int cellWidth = cell.width, cellHeight = cell.height;
 

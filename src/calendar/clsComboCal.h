@@ -72,7 +72,7 @@ private:
     qint16 m_displayMonth = 0;
     qint16 m_displayYear = 0;
     QDate m_currentDate; // null: Empty
-    MonthGrid m_grid; // the month shown; empty before the first paint
+    MonthGrid m_grid;    // the month shown; empty before the first paint
     qint16 m_downRow = 0, m_downCol = 0;
     qint16 m_arrowPressed = False;
     qint16 m_dayPressed = False;

@@ -5,13 +5,13 @@
 #include "calendar/DatePanel.h"
 #include "calendar/clsComboCal.h"
 #include "platform/Beeper.h"
-#include "ui/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/SystemClock.h"
+#include "ui/Controls.h"
 #include "ui/HintLine.h"
 #include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
 #include "ui/Pictures.h"
-#include "platform/SystemClock.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -129,10 +129,10 @@ void frmPopcal::buildControls()
     m_sspDataSistemaCal = datePanel(this, QStringLiteral("sspDataSistemaCal"), 0, 0, 2952, 372);
 
     m_frame1 = Controls::frame(this, QStringLiteral("Frame1"), QStringLiteral("Impostazioni data "), 144, 456, 2652,
-                             2604, Colors::Navy);
+                               2604, Colors::Navy);
     m_cmdChiudiCal = Controls::ellipsisButton(this, QStringLiteral("cmdChiudiCal"), 1080, 3264);
     m_cmdChiudiSez = Controls::button(this, QStringLiteral("cmdChiudiSez"), QStringLiteral("Chiudi Sezione"), 1416,
-                                    3264, 1380, 252);
+                                      3264, 1380, 252);
 
     m_picCalendarShort = hiddenPicture(this, QStringLiteral("picCalendarShort"), 5760);
     m_picCalendarMedium = hiddenPicture(this, QStringLiteral("picCalendarMedium"), 5160);
@@ -151,8 +151,8 @@ void frmPopcal::buildControls()
     m_picDateShort = new ImageBox(m_frame1);
     Controls::place(m_picDateShort, QStringLiteral("picDateShort"), 1188, 504, 252, 228);
 
-    m_cmdCambiaData =
-        Controls::button(m_frame1, QStringLiteral("cmdCambiaData"), QStringLiteral("Cambia"), 252, 840, 648, 648);
+    m_cmdCambiaData = Controls::button(m_frame1, QStringLiteral("cmdCambiaData"), QStringLiteral("Cambia"), 252, 840,
+                                       648, 648);
     Controls::setBackground(m_cmdCambiaData, Colors::Grey);
 
     m_labDate = Controls::label(m_frame1, QStringLiteral("labDate"), QStringLiteral("Data"), 900, 2232);
@@ -195,7 +195,7 @@ void frmPopcal::load()
 void frmPopcal::tmrCalend_Timer()
 {
     m_sspDataSistemaCal->setText(QStringLiteral("Data Sistema: ")
-                               + CalendarDates::shortDate(m_platform.clock->now().date()));
+                                 + CalendarDates::shortDate(m_platform.clock->now().date()));
 }
 
 void frmPopcal::picCalendarShort_MouseUp(int button, int shift, double x, double y)
@@ -209,15 +209,15 @@ void frmPopcal::cmdCambiaData_Click()
 {
     m_platform.beeper->beep();
     const int answer = m_platform.dialogs->messageBox(
-        this, QStringLiteral("Si vuole veramente cambiare la Data di sistema ?"), MsgStyle::YesNoQuestion, Texts::ProductTitle);
+        this, QStringLiteral("Si vuole veramente cambiare la Data di sistema ?"), MsgStyle::YesNoQuestion,
+        Texts::ProductTitle);
     if (answer != MsgAnswer::Yes)
         return;
 
     const QDate date = CalendarDates::fromText(m_txtDateShort->text());
     if (!date.isValid()) {
         m_platform.beeper->beep();
-        m_platform.dialogs->messageBox(this, Texts::InvalidFormat, MsgStyle::Critical,
-                                       Texts::ProductTitle);
+        m_platform.dialogs->messageBox(this, Texts::InvalidFormat, MsgStyle::Critical, Texts::ProductTitle);
         m_txtDateShort->clear();
         m_txtDateShort->setFocus();
         return;
@@ -228,8 +228,8 @@ void frmPopcal::cmdCambiaData_Click()
     if (!result.ok) {
         m_platform.beeper->beep();
         m_platform.dialogs->messageBox(
-            this, QStringLiteral("La data di sistema non è stata cambiata.\n%1").arg(result.reason),
-            MsgStyle::Critical, Texts::ProductTitle);
+            this, QStringLiteral("La data di sistema non è stata cambiata.\n%1").arg(result.reason), MsgStyle::Critical,
+            Texts::ProductTitle);
         m_txtDateShort->setFocus();
     }
 }

@@ -124,8 +124,8 @@ CardDavClient::Reply CardDavClient::send(const QByteArray& verb, const QUrl& url
     if (!m_authorization.isEmpty() && url.host() == m_server.host() && url.port() == m_server.port())
         request.setRawHeader("Authorization", m_authorization);
     if (!body.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, verb == "PUT" ? "text/vcard; charset=utf-8"
-                                                                             : "application/xml; charset=utf-8");
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          verb == "PUT" ? "text/vcard; charset=utf-8" : "application/xml; charset=utf-8");
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
 
@@ -179,7 +179,8 @@ CardDavClient::Reply CardDavClient::send(const QByteArray& verb, const QUrl& url
             if (!reasons.contains(reason))
                 reasons.append(reason);
         }
-        r.error = QStringLiteral("Il certificato del server non è accettato: %1.").arg(reasons.join(QStringLiteral("; ")));
+        r.error =
+            QStringLiteral("Il certificato del server non è accettato: %1.").arg(reasons.join(QStringLiteral("; ")));
     } else if (r.status == 0 && error != QNetworkReply::NoError)
         r.error = QStringLiteral("Collegamento al server non riuscito: %1.").arg(networkReason(error));
     else if (r.status >= 400)
@@ -246,8 +247,8 @@ bool CardDavClient::discover(QList<AddressBook>& books)
     for (const DavXml::Response& resp : answer.responses) {
         if (resp.isAddressBook) {
             const QUrl url = resolved(home, resp.href);
-            books.append({url, resp.displayName.isEmpty() ? url.path().section(QLatin1Char('/'), -2, -2)
-                                                            : resp.displayName});
+            books.append(
+                {url, resp.displayName.isEmpty() ? url.path().section(QLatin1Char('/'), -2, -2) : resp.displayName});
         }
     }
     if (books.isEmpty())

@@ -30,11 +30,11 @@ public:
 
     struct Reply
     {
-        int status = 0;        // HTTP status; 0 when no answer came
+        int status = 0; // HTTP status; 0 when no answer came
         QByteArray body;
         QByteArray etag;
         QByteArray location;
-        QString error;         // Italian, for the user; empty when the request went through
+        QString error; // Italian, for the user; empty when the request went through
         bool ok() const { return error.isEmpty() && status >= 200 && status < 300; }
     };
 

@@ -18,7 +18,7 @@ using namespace CardField;
 
 struct Line
 {
-    QByteArray raw;      // as read, when it did not parse
+    QByteArray raw; // as read, when it did not parse
     VCardProperty p;
     bool parsed = false;
     bool removed = false;
@@ -62,9 +62,9 @@ void setValue(VCardProperty& p, const QByteArray& value)
     QList<VCardProperty::Parameter> kept;
     for (const VCardProperty::Parameter& param : p.parameters) {
         const QByteArray key = param.name.trimmed().toUpper();
-        const bool encodingParam = key == "ENCODING" || key == "CHARSET" || key == "LABEL"
-                                   || (!param.hasValue
-                                       && (key == "QUOTED-PRINTABLE" || key == "BASE64" || key == "8BIT" || key == "7BIT"));
+        const bool encodingParam =
+            key == "ENCODING" || key == "CHARSET" || key == "LABEL"
+            || (!param.hasValue && (key == "QUOTED-PRINTABLE" || key == "BASE64" || key == "8BIT" || key == "7BIT"));
         if (!encodingParam)
             kept.append(param);
     }
@@ -210,9 +210,8 @@ QByteArray merged(const QByteArray& server, const AddressCard& ours, const Sizes
             return;
         Line* line = nullptr;
         if (before && !(*before)[field].isEmpty()) {
-            line = find(name, [&](const VCardProperty& p) {
-                return kind(p) && fieldOf(p, field, sizes) == (*before)[field];
-            });
+            line = find(
+                name, [&](const VCardProperty& p) { return kind(p) && fieldOf(p, field, sizes) == (*before)[field]; });
         }
         if (ours[field].isEmpty()) {
             if (line)
@@ -226,9 +225,11 @@ QByteArray merged(const QByteArray& server, const AddressCard& ours, const Sizes
         }
     };
     auto isFax = [](const VCardProperty& p) { return p.types.contains("FAX"); };
-    single(Telefono, "TEL", [&](const VCardProperty& p) { return !isFax(p); }, "TEL;TYPE=voice:");
+    single(
+        Telefono, "TEL", [&](const VCardProperty& p) { return !isFax(p); }, "TEL;TYPE=voice:");
     single(Fax, "TEL", isFax, "TEL;TYPE=fax:");
-    single(EMail, "EMAIL", [](const VCardProperty&) { return true; }, "EMAIL:");
+    single(
+        EMail, "EMAIL", [](const VCardProperty&) { return true; }, "EMAIL:");
     if (changed({Commenti})) {
         for (qsizetype i = 0; i < end; ++i) {
             if (lines[i].parsed && lines[i].p.name == "NOTE")

@@ -131,8 +131,8 @@ bool CardSync::uploadEdit(const QUrl& book, int record, const AddressCard& card,
                           const QByteArray& etag)
 {
     const QString href = m_records[record].href;
-    const CardDavClient::Reply r
-        = m_client.put(book.resolved(QUrl(href)), CardMerge::merged(serverCard, card, m_archive.fieldSizes()), etag);
+    const CardDavClient::Reply r = m_client.put(book.resolved(QUrl(href)),
+                                                CardMerge::merged(serverCard, card, m_archive.fieldSizes()), etag);
     if (r.status == 412) {
         ++m_counts.left; // changed there meanwhile: the next sync finds a conflict
         return true;
@@ -189,8 +189,8 @@ bool CardSync::run(const QUrl& book)
             return fail(QStringLiteral("Annullato."));
         const auto there = cards.constFind(a.href);
         const bool haveServerCard = there != cards.constEnd();
-        const std::optional<AddressCard> serverCard
-            = haveServerCard ? CardMerge::toCard(there->vcard, sizes) : std::nullopt;
+        const std::optional<AddressCard> serverCard = haveServerCard ? CardMerge::toCard(there->vcard, sizes)
+                                                                     : std::nullopt;
         switch (a.kind) {
         case SyncAction::Upload:
             if (!upload(book, local[a.local], a.record))
@@ -265,9 +265,7 @@ bool CardSync::run(const QUrl& book)
             --m_counts.uploaded;
             ++m_counts.conflicts;
             break;
-        case SyncAction::Forget:
-            m_dropped[a.record] = true;
-            break;
+        case SyncAction::Forget: m_dropped[a.record] = true; break;
         }
         saveSometimes();
     }

@@ -21,12 +21,12 @@ class CardSync : public QObject
 public:
     struct Counts
     {
-        int uploaded = 0;      // new or changed on the server
-        int downloaded = 0;    // new or changed here
+        int uploaded = 0;   // new or changed on the server
+        int downloaded = 0; // new or changed here
         int deletedRemote = 0;
         int deletedLocal = 0;
-        int conflicts = 0;     // edited on both sides: kept twice
-        int left = 0;          // changed again meanwhile, or refused: the next sync sees them
+        int conflicts = 0; // edited on both sides: kept twice
+        int left = 0;      // changed again meanwhile, or refused: the next sync sees them
     };
 
     CardSync(CardDavClient& client, SyncArchive& archive, SyncState& state, QString statePath,
@@ -56,7 +56,7 @@ private:
     QString m_statePath;
     Counts m_counts;
     QString m_error;
-    QList<SyncRecord> m_records;   // the records as the sync goes, in the order of the plan's indexes
+    QList<SyncRecord> m_records; // the records as the sync goes, in the order of the plan's indexes
     QList<bool> m_dropped;
     QList<SyncRecord> m_added;
     qint64 m_lastSave = 0;

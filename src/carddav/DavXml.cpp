@@ -177,7 +177,8 @@ Answer parseMultistatus(const QByteArray& xml, const Limits& limits)
     QXmlStreamReader probe(xml);
     while (!probe.atEnd() && !probe.isStartElement())
         probe.readNext();
-    r.m_sawMultistatus = probe.isStartElement() && probe.namespaceUri() == Dav && probe.name() == QLatin1String("multistatus");
+    r.m_sawMultistatus = probe.isStartElement() && probe.namespaceUri() == Dav
+                         && probe.name() == QLatin1String("multistatus");
     if (!r.m_sawMultistatus) {
         Answer a;
         a.error = QStringLiteral("risposta del server non valida");

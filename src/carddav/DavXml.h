@@ -10,16 +10,16 @@ namespace DavXml {
 
 struct Limits
 {
-    int maxDepth = 32;             // elements nested deeper than this: the answer is refused
+    int maxDepth = 32;               // elements nested deeper than this: the answer is refused
     qsizetype maxResponses = 200000; // <response> elements in one answer
 };
 
 struct Response
 {
     QString href;
-    int status = 0;          // the response's own status (404 for a card deleted), else 200 when a property came
+    int status = 0; // the response's own status (404 for a card deleted), else 200 when a property came
     QByteArray etag;
-    QByteArray addressData;  // the card, from addressbook-query or addressbook-multiget
+    QByteArray addressData; // the card, from addressbook-query or addressbook-multiget
     bool isAddressBook = false;
     bool isCollection = false;
     QString displayName;

@@ -20,8 +20,7 @@ struct SyncContext
     QString statePath;                  // empty: the user's data folder
 };
 
-enum class SyncCommand
-{
+enum class SyncCommand {
     Settings = 1,
     Sync = 2,
 };

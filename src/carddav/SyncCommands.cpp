@@ -32,9 +32,10 @@ QString summary(const CardSync::Counts& n)
           << countOf(n.deletedRemote, "1 scheda cancellata sul server.", "%1 schede cancellate sul server.")
           << countOf(n.deletedLocal, "1 scheda cancellata nella rubrica.", "%1 schede cancellate nella rubrica.");
     if (n.conflicts)
-        lines << countOf(n.conflicts,
-                         "1 scheda era cambiata sia qui sia sul server: ora ci sono entrambe le versioni, qui e sul server.",
-                         "%1 schede erano cambiate sia qui sia sul server: ora ci sono entrambe le versioni, qui e sul server.");
+        lines << countOf(
+            n.conflicts,
+            "1 scheda era cambiata sia qui sia sul server: ora ci sono entrambe le versioni, qui e sul server.",
+            "%1 schede erano cambiate sia qui sia sul server: ora ci sono entrambe le versioni, qui e sul server.");
     if (n.left)
         lines << countOf(n.left, "1 scheda è cambiata durante la sincronizzazione: la prossima la riprende.",
                          "%1 schede sono cambiate durante la sincronizzazione: la prossima le riprende.");
@@ -95,7 +96,8 @@ bool SyncCommands::sync()
 {
     SyncState state;
     if (!state.load(statePath())) {
-        message(QStringLiteral("Le informazioni dell'ultima sincronizzazione non si possono leggere."), MsgStyle::Critical);
+        message(QStringLiteral("Le informazioni dell'ultima sincronizzazione non si possono leggere."),
+                MsgStyle::Critical);
         return false;
     }
     if (state.book.isEmpty()) {

@@ -28,22 +28,21 @@ QByteArray cardIdentity(const AddressCard& card);
 // One step of a sync.
 struct SyncAction
 {
-    enum Kind
-    {
-        Upload,        // our new card: created on the server (If-None-Match: *)
-        UploadEdit,    // our edited card: merged into the server's card (If-Match)
-        Download,      // a server card new to us: added here
-        DownloadEdit,  // a server card edited there: replaces ours
-        DeleteRemote,  // deleted here: deleted on the server (If-Match)
-        DeleteLocal,   // deleted on the server: deleted here
-        Conflict,      // edited on both sides: both kept on both sides
-        Forget,        // deleted on both sides: only the record goes
+    enum Kind {
+        Upload,       // our new card: created on the server (If-None-Match: *)
+        UploadEdit,   // our edited card: merged into the server's card (If-Match)
+        Download,     // a server card new to us: added here
+        DownloadEdit, // a server card edited there: replaces ours
+        DeleteRemote, // deleted here: deleted on the server (If-Match)
+        DeleteLocal,  // deleted on the server: deleted here
+        Conflict,     // edited on both sides: both kept on both sides
+        Forget,       // deleted on both sides: only the record goes
     };
     Kind kind;
-    int local = -1;    // index into the archive's cards, when the action starts from one
-    int record = -1;   // index into the records of the last sync
-    QString href;      // the server card concerned, when there is one
-    QByteArray etag;   // its version now
+    int local = -1;  // index into the archive's cards, when the action starts from one
+    int record = -1; // index into the records of the last sync
+    QString href;    // the server card concerned, when there is one
+    QByteArray etag; // its version now
     bool operator==(const SyncAction&) const = default;
 };
 

@@ -41,7 +41,8 @@ SyncSettingsWindow::SyncSettingsWindow(QWidget* parent)
     auto* buttons = new QDialogButtonBox(this);
     m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
-    buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cmdAnnulla"));
+    buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("cmdAnnulla"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_status);
@@ -71,10 +72,22 @@ void SyncSettingsWindow::setValues(const QString& server, const QString& user, c
     updateButtons();
 }
 
-QString SyncSettingsWindow::server() const { return m_server->text().trimmed(); }
-QString SyncSettingsWindow::user() const { return m_user->text().trimmed(); }
-QString SyncSettingsWindow::password() const { return m_password->text(); }
-QString SyncSettingsWindow::book() const { return m_books->currentData().toString(); }
+QString SyncSettingsWindow::server() const
+{
+    return m_server->text().trimmed();
+}
+QString SyncSettingsWindow::user() const
+{
+    return m_user->text().trimmed();
+}
+QString SyncSettingsWindow::password() const
+{
+    return m_password->text();
+}
+QString SyncSettingsWindow::book() const
+{
+    return m_books->currentData().toString();
+}
 
 void SyncSettingsWindow::updateButtons()
 {

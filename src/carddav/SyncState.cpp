@@ -39,7 +39,8 @@ bool SyncState::load(const QString& path)
         const QJsonArray a = v.toArray();
         if (a.size() != 4)
             return false;
-        records.append({a[0].toString(), a[1].toString().toUtf8(), a[2].toString().toLatin1(), a[3].toString().toLatin1()});
+        records.append(
+            {a[0].toString(), a[1].toString().toUtf8(), a[2].toString().toLatin1(), a[3].toString().toLatin1()});
     }
     return true;
 }
@@ -48,7 +49,8 @@ bool SyncState::save(const QString& path) const
 {
     QJsonArray cards;
     for (const SyncRecord& r : records)
-        cards.append(QJsonArray{r.href, QString::fromUtf8(r.etag), QString::fromLatin1(r.hash), QString::fromLatin1(r.identity)});
+        cards.append(QJsonArray{r.href, QString::fromUtf8(r.etag), QString::fromLatin1(r.hash),
+                                QString::fromLatin1(r.identity)});
     const QJsonObject o{{QLatin1String("server"), server},
                         {QLatin1String("user"), user},
                         {QLatin1String("book"), book},

@@ -10,10 +10,10 @@
 // a hash of the archive's path. It holds no password and no card's content.
 struct SyncState
 {
-    QString server;     // the address the user gave
+    QString server; // the address the user gave
     QString user;
-    QString book;       // the address book chosen
-    QByteArray token;   // the server's sync token at the end of the last complete sync
+    QString book;     // the address book chosen
+    QByteArray token; // the server's sync token at the end of the last complete sync
     QList<SyncRecord> records;
 
     // Where the state of the archive at `archivePath` is kept.

@@ -1,17 +1,19 @@
 #include "cipher/CipherFrame.h"
 #include "ui/Texts.h"
 
-#include "platform/SafeRewrite.h"
 #include "cipher/frmPassword.h"
 #include "cipher/frmView.h"
-#include "ui/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/SafeRewrite.h"
+#include "ui/Controls.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-CipherFrame::CipherFrame(const Platform& platform, QWidget* parent) : QGroupBox(parent), m_platform(platform)
+CipherFrame::CipherFrame(const Platform& platform, QWidget* parent)
+    : QGroupBox(parent)
+    , m_platform(platform)
 {
     setTitle(QStringLiteral("Codifica/Decodifica file"));
     Controls::place(this, QStringLiteral("Frame12"), 3012, 396, 2676, 1656);
@@ -20,10 +22,12 @@ CipherFrame::CipherFrame(const Platform& platform, QWidget* parent) : QGroupBox(
     pal.setColor(QPalette::WindowText, Colors::Navy);
     setPalette(pal);
 
-    m_cmdCodifica = Controls::button(this, QStringLiteral("cmdCodifica"), QStringLiteral("Codifica"), 168, 276, 1116, 252);
-    m_cmdDecodifica =
-        Controls::button(this, QStringLiteral("cmdDecodifica"), QStringLiteral("Decodifica"), 1356, 276, 1116, 252);
-    m_cmdDialogo = Controls::button(this, QStringLiteral("cmdDialogo"), QStringLiteral("Seleziona"), 168, 588, 1116, 252);
+    m_cmdCodifica = Controls::button(this, QStringLiteral("cmdCodifica"), QStringLiteral("Codifica"), 168, 276, 1116,
+                                     252);
+    m_cmdDecodifica = Controls::button(this, QStringLiteral("cmdDecodifica"), QStringLiteral("Decodifica"), 1356, 276,
+                                       1116, 252);
+    m_cmdDialogo = Controls::button(this, QStringLiteral("cmdDialogo"), QStringLiteral("Seleziona"), 168, 588, 1116,
+                                    252);
     m_cmdView = Controls::button(this, QStringLiteral("cmdView"), QStringLiteral("Visualizza"), 1356, 588, 1116, 252);
     m_txtFile = Controls::pathBox(this, QStringLiteral("txtFile"), 168, 900, 2316, 564);
     Controls::setForeground(m_txtFile, Colors::Navy);
@@ -106,7 +110,8 @@ void CipherFrame::offerLeftovers()
             break;
         }
         if (m_platform.dialogs->messageBox(window(), question.arg(file, name), MsgStyle::YesNoQuestion,
-                                           window()->windowTitle()) != MsgAnswer::Yes)
+                                           window()->windowTitle())
+            != MsgAnswer::Yes)
             continue;
         const SafeRewrite::Result result = leftover.kind == Leftover::CompleteCopy
                                                ? SafeRewrite::restore(m_path, leftover)

@@ -101,8 +101,8 @@ Outcome refuseWithCopy(const QByteArray& path)
         else if (leftover.kind == SafeRewrite::Leftover::CompleteCopy)
             return {false, QStringLiteral("Per il file %1 esiste la copia %2 lasciata da un'operazione interrotta: "
                                           "scegliere di nuovo il file per ripristinarla o eliminarla.")
-                                   .arg(quoted(path), quoted(leftover.path)) +
-                               Unchanged};
+                                   .arg(quoted(path), quoted(leftover.path))
+                               + Unchanged};
     return {};
 }
 
@@ -155,8 +155,8 @@ Outcome Codifica(const QByteArray& path, QByteArrayView password)
     if (Outcome refused = refuseWithCopy(path); !refused.ok)
         return refused;
     const QByteArray header = Marker.toByteArray() + ImprontaPassword(password) + "\r\n";
-    const SafeRewrite::Result result =
-        SafeRewrite::rewrite(path, source.fd(), [&](int old, qint64 start, const SafeRewrite::Write& write) {
+    const SafeRewrite::Result result = SafeRewrite::rewrite(
+        path, source.fd(), [&](int old, qint64 start, const SafeRewrite::Write& write) {
             return cipherRest(old, start, path, password, write, header);
         });
     if (result.ok && result.way == SafeRewrite::Way::Replace)
@@ -177,19 +177,19 @@ Outcome Decodifica(const QByteArray& path, QByteArrayView password)
         return {false, QStringLiteral("Il file %1 è più corto dell'intestazione di un file codificato (%2 byte) "
                                       "e non può essere decodificato.")
                                .arg(quoted(path))
-                               .arg(HeaderSize) +
-                           Unchanged};
+                               .arg(HeaderSize)
+                           + Unchanged};
     // The password was checked against the file as it was when chosen; decoding a file
     // that has changed since would strip and scramble content that is not ours.
     if (!isEncoded(header) || !passwordMatches(header.left(SelectionHeaderSize), password))
         return {false, QStringLiteral("Il file %1 è cambiato dopo la selezione e non è più codificato con "
                                       "questa password.")
-                               .arg(quoted(path)) +
-                           Unchanged};
+                               .arg(quoted(path))
+                           + Unchanged};
     if (Outcome refused = refuseWithCopy(path); !refused.ok)
         return refused;
-    const SafeRewrite::Result result =
-        SafeRewrite::rewrite(path, source.fd(), [&](int old, qint64 start, const SafeRewrite::Write& write) {
+    const SafeRewrite::Result result = SafeRewrite::rewrite(
+        path, source.fd(), [&](int old, qint64 start, const SafeRewrite::Write& write) {
             return cipherRest(old, start + HeaderSize, path, password, write);
         });
     if (result.ok && result.way == SafeRewrite::Way::Replace)

@@ -195,16 +195,16 @@ void TextCipher::CifraTesto(char* data, qsizetype size, std::optional<std::int32
     std::array<std::uint8_t, 64> xorValues;
     std::uint32_t s = static_cast<std::uint32_t>(g.Stato) & GeneratorMask;
     for (auto& x : xorValues) {
-        s = (s * static_cast<std::uint32_t>(g.Moltiplicatore) + static_cast<std::uint32_t>(g.Incremento)) &
-            GeneratorMask;
+        s = (s * static_cast<std::uint32_t>(g.Moltiplicatore) + static_cast<std::uint32_t>(g.Incremento))
+            & GeneratorMask;
         x = static_cast<std::uint8_t>(s & 63);
     }
     static thread_local std::array<std::uint8_t, 64 * 256> table;
     for (int place = 0; place < 64; ++place)
         for (int code = 0; code < 256; ++code) {
             const int index = IndexTable[code];
-            table[place * 256 + code] =
-                index < 0 ? static_cast<std::uint8_t>(code) : alphabetSymbol(index ^ xorValues[place]);
+            table[place * 256 + code] = index < 0 ? static_cast<std::uint8_t>(code)
+                                                  : alphabetSymbol(index ^ xorValues[place]);
         }
     std::array<std::uint32_t, 256> advance; // 256 for an alphabet byte (one place on), else 0
     for (int code = 0; code < 256; ++code)

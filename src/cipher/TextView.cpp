@@ -20,7 +20,8 @@ constexpr int Margin = 4;
 
 } // namespace
 
-TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
+TextView::TextView(QWidget* parent)
+    : QAbstractScrollArea(parent)
 {
     // One width for every character makes columns and pixels a product.
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

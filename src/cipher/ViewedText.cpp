@@ -124,8 +124,8 @@ bool ViewedText::indexMore(qint64 budget)
 
     if (m_utf8) {
         qsizetype pending = 0;
-        if (!validUtf8(reinterpret_cast<const unsigned char*>(data + base), stop - base, pending) ||
-            (last && pending)) {
+        if (!validUtf8(reinterpret_cast<const unsigned char*>(data + base), stop - base, pending)
+            || (last && pending)) {
             m_utf8 = false;
             m_columnMarks.clear();
         }

@@ -75,6 +75,6 @@ private:
     std::vector<Checkpoint> m_checkpoints{{0, 0}};
     Checkpoint m_lastLine{0, 0}; // the line last found
     bool m_utf8 = true;
-    qint64 m_validated = 0; // UTF-8 checked up to here (a sequence cut by a step waits)
+    qint64 m_validated = 0;                   // UTF-8 checked up to here (a sequence cut by a step waits)
     QHash<qint64, ColumnMarks> m_columnMarks; // by line start, for long lines only
 };

@@ -1,8 +1,8 @@
 #include "cipher/frmPassword.h"
 #include "ui/Texts.h"
 
-#include "ui/Controls.h"
 #include "platform/Dialogs.h"
+#include "ui/Controls.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
 
@@ -26,9 +26,9 @@ QLineEdit* passwordBox(QWidget* parent, const QString& name, int top)
 } // namespace
 
 frmPassword::frmPassword(const Platform& platform, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_platform(platform)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+    , m_platform(platform)
 {
     setObjectName(QStringLiteral("frmPassword"));
     setWindowTitle(Caption);

@@ -7,8 +7,8 @@
 #include "platform/Dialogs.h"
 
 frmView::frmView(const Platform& platform, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_platform(platform)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_platform(platform)
 {
     setObjectName(QStringLiteral("frmView"));
     setSizeGripEnabled(false);

@@ -15,8 +15,7 @@
 class AlarmClock
 {
 public:
-    enum class Mode
-    {
+    enum class Mode {
         Continuous, // "c.": again and again until switched off
         Once        // "i.": one play
     };

@@ -1,9 +1,9 @@
 #include "clock/AlarmFrame.h"
 #include "ui/Texts.h"
 
-#include "ui/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/MMControl.h"
+#include "ui/Controls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,9 +64,8 @@ AlarmFrame::AlarmFrame(const Platform& platform, QWidget* parent)
         if (on)
             m_device->prepare();
     });
-    connect(m_optModo[0], &QRadioButton::toggled, this, [this](bool on) {
-        m_alarm.setMode(on ? AlarmClock::Mode::Continuous : AlarmClock::Mode::Once);
-    });
+    connect(m_optModo[0], &QRadioButton::toggled, this,
+            [this](bool on) { m_alarm.setMode(on ? AlarmClock::Mode::Continuous : AlarmClock::Mode::Once); });
     connect(m_cmdSelezionaSuono, &QPushButton::clicked, this, &AlarmFrame::cmdSelezionaSuono_Click);
     connect(m_cmdProvaSuono, &QPushButton::clicked, this, &AlarmFrame::cmdProvaSuono_Click);
 }

@@ -42,6 +42,6 @@ private:
     SystemClock* m_clock;
     QTimer m_timer;
     bool m_enabled = false;
-    qint64 m_dueMs = 0;                                // the boundary the timer is aimed at
+    qint64 m_dueMs = 0;                                       // the boundary the timer is aimed at
     qint64 m_lastSecond = std::numeric_limits<qint64>::min(); // the second last ticked
 };

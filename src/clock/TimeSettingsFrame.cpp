@@ -4,10 +4,10 @@
 #include "clock/TimeEntry.h"
 #include "clock/TimeSpinner.h"
 #include "platform/Beeper.h"
-#include "ui/Controls.h"
-#include "ui/Pictures.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemClock.h"
+#include "ui/Controls.h"
+#include "ui/Pictures.h"
 #include "ui/Twips.h"
 
 #include <QFile>
@@ -127,7 +127,8 @@ void placeColons(RowBackdrop* backdrop, QLineEdit* const* fields)
     QList<int> middles;
     for (int i = 0; i < 2; ++i) {
         const int before = digitsEnd(fields[i]);
-        const int after = digitsEnd(fields[i + 1]) - fields[i + 1]->fontMetrics().horizontalAdvance(QStringLiteral("00"));
+        const int after = digitsEnd(fields[i + 1])
+                          - fields[i + 1]->fontMetrics().horizontalAdvance(QStringLiteral("00"));
         middles << (before + after) / 2;
     }
     backdrop->setColonPlaces(middles, fields[0]->y() - backdrop->y(), fields[0]->height());
@@ -151,14 +152,14 @@ TimeSettingsFrame::TimeSettingsFrame(const Platform& platform, QWidget* parent)
     Controls::setForeground(m_clock, Colors::Red);
 
     Controls::label(panel, QStringLiteral("Label1(1)"), QStringLiteral("Imposta ora"), 216, 516, 720, 156);
-    RowBackdrop* newTimeRow =
-        backdrop(panel, QStringLiteral("Label3"), QStringLiteral("         :     :    "), 684, Fonts::small());
+    RowBackdrop* newTimeRow = backdrop(panel, QStringLiteral("Label3"), QStringLiteral("         :     :    "), 684,
+                                       Fonts::small());
     buildRow(panel, 0, QStringLiteral("Impostaora"), 684);
     placeColons(newTimeRow, &m_fields[0]);
 
     Controls::label(panel, QStringLiteral("Label1(2)"), QStringLiteral("Imposta allarme"), 204, 936, 984, 156);
-    RowBackdrop* alarmRow =
-        backdrop(panel, QStringLiteral("Label4"), QStringLiteral("         :     :"), 1104, Fonts::serif(7.8));
+    RowBackdrop* alarmRow = backdrop(panel, QStringLiteral("Label4"), QStringLiteral("         :     :"), 1104,
+                                     Fonts::serif(7.8));
     buildRow(panel, 3, QStringLiteral("Impostallarme"), 1104);
     placeColons(alarmRow, &m_fields[3]);
 
@@ -285,7 +286,8 @@ void TimeSettingsFrame::cmdCambiaOra_Click()
         m_entry->lostFocus(m_entry->activeField() - 1);
 
     m_platform.beeper->beep();
-    const int answer = m_platform.dialogs->messageBox(this, QStringLiteral("Si vuole veramente cambiare l'ora di sistema ?"),
+    const int answer = m_platform.dialogs->messageBox(this,
+                                                      QStringLiteral("Si vuole veramente cambiare l'ora di sistema ?"),
                                                       MsgStyle::YesNoQuestion, Texts::ProductTitle);
     if (answer != MsgAnswer::Yes)
         return;

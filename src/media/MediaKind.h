@@ -3,8 +3,7 @@
 #include <QString>
 
 // What the media viewer does with a chosen file, decided by the end of its name only.
-enum class MediaKind
-{
+enum class MediaKind {
     Picture,  // shown in the viewer window
     Playable, // a sound or a video, played by the viewer's device
     Other     // nothing: the selection loop ends

@@ -12,8 +12,8 @@ class RandomDots
 public:
     struct Dot
     {
-        int width = 1;  // pixels, 1 to 101
-        double x = 0;   // same unit as the area given
+        int width = 1; // pixels, 1 to 101
+        double x = 0;  // same unit as the area given
         double y = 0;
         int colour = 0; // number in the 16-colour palette, 0 to 15
     };

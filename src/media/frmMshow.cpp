@@ -25,8 +25,7 @@
 #include <QTimer>
 
 const QString frmMshow::DialogTitle = QStringLiteral("Pravento 1.0 - Seleziona file");
-const QString frmMshow::DialogFilter =
-    QStringLiteral("Files(*.bmp;*.ico;*.wmf;*.wav)|*.bmp;*.ico;*.wmf;*.wav");
+const QString frmMshow::DialogFilter = QStringLiteral("Files(*.bmp;*.ico;*.wmf;*.wav)|*.bmp;*.ico;*.wmf;*.wav");
 const QString frmMshow::NotFound = QStringLiteral("File non trovato: ");
 const QString frmMshow::PictureFailureTitle = QStringLiteral("Orlavi 1.0");
 
@@ -200,8 +199,7 @@ void frmMshow::ApriMedia(const QString& name, const QByteArray& nativeName)
         m_mciOne->setCommand(QStringLiteral("Open"));
         m_mciOne->setCommand(QStringLiteral("Play"));
         return;
-    case MediaKind::Other:
-        return;
+    case MediaKind::Other: return;
     }
 }
 

@@ -27,7 +27,7 @@ class frmMshow : public QDialog
 public:
     static const QString DialogTitle; // "Pravento 1.0 - Seleziona file"
     static const QString DialogFilter;
-    static const QString NotFound;       // "File non trovato: "
+    static const QString NotFound;            // "File non trovato: "
     static const QString PictureFailureTitle; // "Orlavi 1.0"
     static constexpr double MinimumWidthTwips = 2500;
 

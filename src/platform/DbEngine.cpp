@@ -96,7 +96,8 @@ const EngineCalls& engineCalls()
     static const EngineCalls calls = [] {
         EngineCalls c;
         const char* const Library = "libsqlite3.so.0";
-        c.createCollation = reinterpret_cast<decltype(c.createCollation)>(loadedFunction(Library, "sqlite3_create_collation_v2"));
+        c.createCollation = reinterpret_cast<decltype(c.createCollation)>(
+            loadedFunction(Library, "sqlite3_create_collation_v2"));
         c.readOnly = reinterpret_cast<decltype(c.readOnly)>(loadedFunction(Library, "sqlite3_db_readonly"));
         c.prepare = reinterpret_cast<decltype(c.prepare)>(loadedFunction(Library, "sqlite3_prepare_v2"));
         c.step = reinterpret_cast<decltype(c.step)>(loadedFunction(Library, "sqlite3_step"));
@@ -107,8 +108,8 @@ const EngineCalls& engineCalls()
         c.columnText = reinterpret_cast<decltype(c.columnText)>(loadedFunction(Library, "sqlite3_column_text"));
         c.columnBlob = reinterpret_cast<decltype(c.columnBlob)>(loadedFunction(Library, "sqlite3_column_blob"));
         c.columnBytes = reinterpret_cast<decltype(c.columnBytes)>(loadedFunction(Library, "sqlite3_column_bytes"));
-        if (!c.createCollation || !c.readOnly || !c.prepare || !c.step || !c.finalize || !c.columnType
-            || !c.columnInt64 || !c.columnDouble || !c.columnText || !c.columnBlob || !c.columnBytes)
+        if (!c.createCollation || !c.readOnly || !c.prepare || !c.step || !c.finalize || !c.columnType || !c.columnInt64
+            || !c.columnDouble || !c.columnText || !c.columnBlob || !c.columnBytes)
             c = EngineCalls();
         return c;
     }();
@@ -123,7 +124,8 @@ const EngineCalls& engineCalls()
 bool parseItalianOrder(const QString& tail, QString& field, bool& descending)
 {
     static const QRegularExpression order(
-        QStringLiteral(R"(^ORDER\s+BY\s+(\[[^\]]+\]|"(?:[^"]|"")+"|[\p{L}_][\p{L}\p{N}_]*)\s+COLLATE\s+%1(?:\s+(ASC|DESC))?$)")
+        QStringLiteral(
+            R"(^ORDER\s+BY\s+(\[[^\]]+\]|"(?:[^"]|"")+"|[\p{L}_][\p{L}\p{N}_]*)\s+COLLATE\s+%1(?:\s+(ASC|DESC))?$)")
             .arg(QLatin1String(ItalianCollation::Name)),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = order.match(tail);
@@ -135,8 +137,7 @@ bool parseItalianOrder(const QString& tail, QString& field, bool& descending)
 }
 
 // How a recordset in the Italian order was read.
-enum class SortRead
-{
+enum class SortRead {
     Sorted,
     NotHere, // left to the engine's own ORDER BY
     Failed   // the engine failed; its message is then in the connection's error
@@ -159,8 +160,7 @@ qint64 numberFrom(sqlite3* handle, const QString& sql, int column, qint64 fallba
 // The index that reads the field in order, with its collation: a whole index on that field
 // alone, ascending, in the engine's byte order or in the Italian one (archives of earlier
 // builds have such). False when there is none.
-bool indexInOrder(const QSqlDatabase& c, const QString& table, const QString& field, QString& index,
-                  QString& collation)
+bool indexInOrder(const QSqlDatabase& c, const QString& table, const QString& field, QString& index, QString& collation)
 {
     QSqlQuery q(c);
     q.setForwardOnly(true);
@@ -381,7 +381,8 @@ bool parseSource(const QString& source, QString& table, QString& tail)
     static const QRegularExpression select(
         QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\[[^\]]+\]|"(?:[^"]|"")+"|[\p{L}_][\p{L}\p{N}_]*)(.*)$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression bare(QStringLiteral(R"(^\s*(\[[^\]]+\]|"(?:[^"]|"")+"|[\p{L}_][\p{L}\p{N}_]*)\s*$)"));
+    static const QRegularExpression bare(
+        QStringLiteral(R"(^\s*(\[[^\]]+\]|"(?:[^"]|"")+"|[\p{L}_][\p{L}\p{N}_]*)\s*$)"));
     QRegularExpressionMatch m = select.match(source);
     if (m.hasMatch()) {
         table = m.captured(1);
@@ -658,8 +659,9 @@ void Database::fail(const QSqlError& error) const
     if (number == DbErrorNumber::ReadOnly)
         throw DbError(number, readOnlyText(m_path));
     if (number == DbErrorNumber::DiskFull)
-        throw DbError(number, QStringLiteral("Il disco che contiene %1 è pieno: le modifiche non si possono registrare.")
-                                  .arg(QFileInfo(m_path).fileName()));
+        throw DbError(number,
+                      QStringLiteral("Il disco che contiene %1 è pieno: le modifiche non si possono registrare.")
+                          .arg(QFileInfo(m_path).fileName()));
     throw DbError(number, error.text());
 }
 
@@ -748,8 +750,9 @@ int Database::dropOwnCollation()
 
         // Its own indexes (not those the engine makes for keys), rebuilt in the standard order.
         QStringList indexes;
-        run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name = '%1' "
-                           "ORDER BY rowid")
+        run(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name = '%1' "
+                "ORDER BY rowid")
                 .arg(QString(table).replace('\'', QStringLiteral("''"))));
         QStringList indexNames;
         while (q.next())

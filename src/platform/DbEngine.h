@@ -136,12 +136,7 @@ public:
 
 private:
     friend class Database;
-    enum class EditMode
-    {
-        None,
-        Editing,
-        Adding
-    };
+    enum class EditMode { None, Editing, Adding };
 
     Recordset(Database* database, const QString& table, const QString& tail);
     void requireOpen() const;
@@ -150,8 +145,8 @@ private:
     void detach();
 
     Database* m_database;
-    QString m_table;     // quoted for SQL
-    QString m_tail;      // WHERE and ORDER BY of the source, as given
+    QString m_table; // quoted for SQL
+    QString m_tail;  // WHERE and ORDER BY of the source, as given
     QStringList m_fields;
     std::vector<qint64> m_keys;
     mutable std::vector<std::pair<qint64, int>> m_byKey; // sorted by key, built on demand
@@ -268,4 +263,3 @@ private:
     quint64 m_device = 0, m_inode = 0;
     QList<Recordset*> m_recordsets;
 };
-

@@ -41,7 +41,9 @@ struct OpenFileResult
 {
     OpenFileResult() = default;
     OpenFileResult(bool cancelled, QString path, QByteArray nativePath = {})
-        : cancelled(cancelled), path(std::move(path)), nativePath(std::move(nativePath))
+        : cancelled(cancelled)
+        , path(std::move(path))
+        , nativePath(std::move(nativePath))
     {
     }
 

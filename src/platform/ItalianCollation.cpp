@@ -46,16 +46,14 @@ char32_t plainForm(char32_t c)
     case 0x200A:
     case 0x202F: // narrow no-break space
     case 0x205F:
-    case 0x3000:
-        return U' ';
+    case 0x3000: return U' ';
     case 0x2010: // hyphen
     case 0x2011: // non-breaking hyphen
     case 0x2012:
     case 0x2013: // en dash
     case 0x2212: // minus sign
         return U'-';
-    default:
-        return c;
+    default: return c;
     }
 }
 
@@ -123,10 +121,7 @@ struct Utf8Reader
         return c;
     }
     // U+0300 to U+036F are CC 80 to CD AF.
-    bool atCombiningAccent() const
-    {
-        return p < end && (*p == 0xCC || (*p == 0xCD && end - p > 1 && p[1] <= 0xAF));
-    }
+    bool atCombiningAccent() const { return p < end && (*p == 0xCC || (*p == 0xCD && end - p > 1 && p[1] <= 0xAF)); }
     void skipCombiningAccents()
     {
         while (atCombiningAccent())
@@ -154,8 +149,7 @@ struct Utf16Reader
     }
 };
 
-template <typename Reader>
-int compareWith(Reader a, Reader b)
+template <typename Reader> int compareWith(Reader a, Reader b)
 {
     int accentOrder = 0; // the first accent difference decides between equal letters
     while (!a.atEnd() && !b.atEnd()) {

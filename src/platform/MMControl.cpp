@@ -86,8 +86,8 @@ void MMControl::open()
     if (!file->isOpen())
         return;
     // A name the text says exactly goes to the engines as it is; another one by the open file.
-    const QString path =
-        exact == QFile::encodeName(m_fileName) ? QFileInfo(m_fileName).absoluteFilePath() : file->reachablePath();
+    const QString path = exact == QFile::encodeName(m_fileName) ? QFileInfo(m_fileName).absoluteFilePath()
+                                                                : file->reachablePath();
     if (device == Device::Sound) {
         prepare();
         if (!m_sound || !isWaveFile(path))
@@ -118,7 +118,8 @@ void MMControl::play()
         const SoundEngine::Finish later = [self, notify](int code) {
             if (notify)
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [self, code] {
+                    QCoreApplication::instance(),
+                    [self, code] {
                         if (self)
                             emit self->done(code);
                     },
@@ -180,5 +181,6 @@ void MMControl::close()
 
 void MMControl::notifyLater(int code)
 {
-    QMetaObject::invokeMethod(this, [this, code] { emit done(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { emit done(code); }, Qt::QueuedConnection);
 }

@@ -36,13 +36,7 @@ class MMControl : public QObject
 
 public:
     // Codes passed with done.
-    enum NotifyCode
-    {
-        Successful = 1,
-        Superseded = 2,
-        Aborted = 4,
-        Failure = 8
-    };
+    enum NotifyCode { Successful = 1, Superseded = 2, Aborted = 4, Failure = 8 };
 
     explicit MMControl(MediaEngines* engines, QObject* parent = nullptr);
     ~MMControl() override;
@@ -80,12 +74,7 @@ signals:
     void done(int code);
 
 private:
-    enum class Device
-    {
-        None,
-        Sound,
-        Video
-    };
+    enum class Device { None, Sound, Video };
     void open();
     void play();
     void close();

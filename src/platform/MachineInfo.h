@@ -20,7 +20,7 @@ struct ScreenFacts
 // description files (parsed by whoever shows them) and the screens.
 class MachineInfo
 {
-  public:
+public:
     virtual ~MachineInfo() = default;
 
     virtual QString osRelease() const = 0; // /etc/os-release

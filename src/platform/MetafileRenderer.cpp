@@ -27,8 +27,7 @@ std::optional<RenderedMetafile> MetafileRenderer::render(const QByteArray& path,
     return drawing->result();
 }
 
-std::optional<RenderedMetafile> MetafileRenderer::render(const QString& path, double dpiX, double dpiY,
-                                                         QSize fitWithin)
+std::optional<RenderedMetafile> MetafileRenderer::render(const QString& path, double dpiX, double dpiY, QSize fitWithin)
 {
     return render(QFile::encodeName(path), dpiX, dpiY, fitWithin);
 }

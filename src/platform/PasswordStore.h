@@ -8,8 +8,7 @@ class PasswordStore
 public:
     virtual ~PasswordStore() = default;
 
-    enum class Result
-    {
+    enum class Result {
         Ok,
         NotFound,    // no password under this key
         Unavailable, // no keyring answers (no Secret Service on this desktop), or it refused

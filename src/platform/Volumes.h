@@ -20,7 +20,7 @@ struct VolumeSpace
 // The mounted volumes a user cares about, named by their mount points.
 class Volumes
 {
-  public:
+public:
     virtual ~Volumes() = default;
 
     virtual QList<QString> mountPoints() const = 0;

@@ -1,10 +1,10 @@
 #include "sysinfo/DiskSpaceFrame.h"
 
-#include "ui/Controls.h"
 #include "platform/CurrentDirectory.h"
 #include "platform/MountTable.h"
 #include "platform/Volumes.h"
 #include "sysinfo/SystemFacts.h"
+#include "ui/Controls.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -21,9 +21,10 @@ namespace {
 // stick plugged in after start-up can be chosen.
 class DriveList : public QComboBox
 {
-  public:
+public:
     DriveList(QWidget* parent, std::function<void()> beforePopup)
-        : QComboBox(parent), m_beforePopup(std::move(beforePopup))
+        : QComboBox(parent)
+        , m_beforePopup(std::move(beforePopup))
     {
     }
 
@@ -35,13 +36,15 @@ class DriveList : public QComboBox
         QComboBox::showPopup();
     }
 
-  private:
+private:
     std::function<void()> m_beforePopup;
 };
 
 } // namespace
 
-DiskSpaceFrame::DiskSpaceFrame(const Platform& platform, QWidget* parent) : QGroupBox(parent), m_platform(platform)
+DiskSpaceFrame::DiskSpaceFrame(const Platform& platform, QWidget* parent)
+    : QGroupBox(parent)
+    , m_platform(platform)
 {
     Controls::setUpFrame(this, "Frame9", "Spazio disco", 3000, 2508, 2676, 1608);
     m_text = Controls::label(this, "LblDiskSpace", "Label1", 156, 312);

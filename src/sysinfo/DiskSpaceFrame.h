@@ -13,7 +13,7 @@ class DiskSpaceFrame : public QGroupBox
 {
     Q_OBJECT
 
-  public:
+public:
     DiskSpaceFrame(const Platform& platform, QWidget* parent);
 
     // Reads the volume shown in Drive1 into LblDiskSpace, as a change of Drive1 and
@@ -23,7 +23,7 @@ class DiskSpaceFrame : public QGroupBox
     // The mount point Drive1 shows (empty when no volume is mounted).
     QString currentVolume() const;
 
-  private:
+private:
     void fillDriveList();
 
     Platform m_platform;

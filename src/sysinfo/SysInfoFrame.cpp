@@ -1,8 +1,8 @@
 #include "sysinfo/SysInfoFrame.h"
 
-#include "ui/Controls.h"
 #include "sysinfo/SystemFacts.h"
 #include "sysinfo/SystemInfoWindow.h"
+#include "ui/Controls.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +15,9 @@ void setAutoSized(QLabel* label, const QString& text)
 }
 } // namespace
 
-SysInfoFrame::SysInfoFrame(const Platform& platform, QWidget* parent) : QGroupBox(parent), m_platform(platform)
+SysInfoFrame::SysInfoFrame(const Platform& platform, QWidget* parent)
+    : QGroupBox(parent)
+    , m_platform(platform)
 {
     Controls::setUpFrame(this, "Frame10", "Informazioni sistema", 3000, 1248, 2676, 1188);
     m_version = Controls::label(this, "LblWinVersion", "Versione", 156, 288);

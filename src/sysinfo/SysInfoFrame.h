@@ -14,14 +14,14 @@ class SysInfoFrame : public QGroupBox
 {
     Q_OBJECT
 
-  public:
+public:
     SysInfoFrame(const Platform& platform, QWidget* parent);
 
     // What cmdAggiornaInf does: version, resolution, colours, in this order. The labels keep
     // their load-time captions until the first call (start-up makes it).
     void refresh();
 
-  private:
+private:
     void showDetails();
 
     Platform m_platform;

@@ -13,7 +13,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-SystemInfoWindow::SystemInfoWindow(const Platform& platform, QWidget* parent) : QDialog(parent), m_platform(platform)
+SystemInfoWindow::SystemInfoWindow(const Platform& platform, QWidget* parent)
+    : QDialog(parent)
+    , m_platform(platform)
 {
     setObjectName("frmInfoSistema");
     setWindowTitle("Informazioni sistema");
@@ -67,8 +69,8 @@ void SystemInfoWindow::reload()
     for (qsizetype i = 0; i < points.size(); ++i)
         volumes.append({points[i], spaces[i]});
 
-    const QList<SystemReport::Section> sections =
-        SystemReport::build(m_platform.os->kernel(), *m_platform.machine, volumes, QString::fromLatin1(qVersion()));
+    const QList<SystemReport::Section> sections = SystemReport::build(m_platform.os->kernel(), *m_platform.machine,
+                                                                      volumes, QString::fromLatin1(qVersion()));
     m_plainText = SystemReport::toText(sections);
 
     const SystemReport::Section& os = sections.first();

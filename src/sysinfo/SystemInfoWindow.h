@@ -13,13 +13,13 @@ class SystemInfoWindow : public QDialog
 {
     Q_OBJECT
 
-  public:
+public:
     SystemInfoWindow(const Platform& platform, QWidget* parent);
 
     // Asks the system again and shows the answers.
     void reload();
 
-  private:
+private:
     void copyToClipboard();
 
     Platform m_platform;

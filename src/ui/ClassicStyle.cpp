@@ -6,11 +6,11 @@
 
 #include <QApplication>
 #include <QIconEngine>
-#include <QPointer>
-#include <QStyleOptionFocusRect>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -202,7 +202,7 @@ QRect ClassicStyle::subElementRect(SubElement element, const QStyleOption* optio
 
 QIcon ClassicStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
 {
-    const bool rightToLeft =
-        option ? option->direction == Qt::RightToLeft : (widget ? widget->isRightToLeft() : QApplication::isRightToLeft());
+    const bool rightToLeft = option ? option->direction == Qt::RightToLeft
+                                    : (widget ? widget->isRightToLeft() : QApplication::isRightToLeft());
     return QIcon(new DeferredIcon(baseStyle(), standardIcon, rightToLeft));
 }

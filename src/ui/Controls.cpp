@@ -4,15 +4,15 @@
 
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHash>
-#include <QScreen>
-#include <QtMath>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QtMath>
 
 namespace Fonts {
 
@@ -112,8 +112,8 @@ void setForeground(QWidget* widget, const QColor& color)
     widget->setPalette(pal);
 }
 
-void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int left, int top, int width,
-                int height, const QColor& captionColor)
+void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int left, int top, int width, int height,
+                const QColor& captionColor)
 {
     box->setTitle(caption);
     place(box, name, left, top, width, height);
@@ -124,8 +124,8 @@ void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int
     box->setPalette(pal);
 }
 
-QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                 int height, const QColor& captionColor)
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width, int height,
+                 const QColor& captionColor)
 {
     auto* box = new QGroupBox(parent);
     setUpFrame(box, name, caption, left, top, width, height, captionColor);
@@ -141,8 +141,7 @@ QFrame* panel(QWidget* parent, const QString& name, int left, int top, int width
     return p;
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-              int height)
+QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width, int height)
 {
     auto* l = new QLabel(caption, parent);
     l->setFont(Fonts::small());

@@ -37,10 +37,10 @@ void setBackground(QWidget* widget, const QColor& color);
 void setForeground(QWidget* widget, const QColor& color);
 
 // Gives a frame (also a frame class of its own) its name, place, caption and caption colour.
-void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int left, int top, int width,
-                int height, const QColor& captionColor = Colors::Navy);
-QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                 int height, const QColor& captionColor = Colors::Navy);
+void setUpFrame(QGroupBox* box, const QString& name, const QString& caption, int left, int top, int width, int height,
+                const QColor& captionColor = Colors::Navy);
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width, int height,
+                 const QColor& captionColor = Colors::Navy);
 QFrame* panel(QWidget* parent, const QString& name, int left, int top, int width, int height);
 // A label; width and height 0 make it size itself to its text.
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width = 0,

@@ -1,7 +1,7 @@
 #include "ui/PictureBox.h"
 
-#include "ui/Twips.h"
 #include "platform/WholeNumbers.h"
+#include "ui/Twips.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -22,15 +22,13 @@ int PictureBox::buttonCode(Qt::MouseButton button)
 
 int PictureBox::buttonsCode(Qt::MouseButtons buttons)
 {
-    return (buttons & Qt::LeftButton ? LeftButton : 0)
-           | (buttons & Qt::RightButton ? RightButton : 0)
+    return (buttons & Qt::LeftButton ? LeftButton : 0) | (buttons & Qt::RightButton ? RightButton : 0)
            | (buttons & Qt::MiddleButton ? MiddleButton : 0);
 }
 
 int PictureBox::shiftCode(Qt::KeyboardModifiers modifiers)
 {
-    return (modifiers & Qt::ShiftModifier ? ShiftKey : 0)
-           | (modifiers & Qt::ControlModifier ? CtrlKey : 0)
+    return (modifiers & Qt::ShiftModifier ? ShiftKey : 0) | (modifiers & Qt::ControlModifier ? CtrlKey : 0)
            | (modifiers & Qt::AltModifier ? AltKey : 0);
 }
 

@@ -75,8 +75,7 @@ QIcon windowIcon()
     return icon;
 }
 
-QLabel* image(QWidget* parent, const QString& name, const QString& path, int left, int top, int width,
-              int height)
+QLabel* image(QWidget* parent, const QString& name, const QString& path, int left, int top, int width, int height)
 {
     auto* picture = new QLabel(parent);
     Controls::place(picture, name, left, top, width, height);

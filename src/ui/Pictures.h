@@ -26,7 +26,6 @@ QPixmap render(const QString& path, QSize size, double ratio = 0);
 QIcon windowIcon();
 
 // An image control (twips, like every control): the picture stretched to its size.
-QLabel* image(QWidget* parent, const QString& name, const QString& path, int left, int top, int width,
-              int height);
+QLabel* image(QWidget* parent, const QString& name, const QString& path, int left, int top, int width, int height);
 
 } // namespace Pictures

@@ -88,9 +88,7 @@ protected:
             }
             break;
         case QEvent::Move:
-        case QEvent::Resize:
-            frameChanged(event->type() == QEvent::Move);
-            break;
+        case QEvent::Resize: frameChanged(event->type() == QEvent::Move); break;
         default: break;
         }
         return false;

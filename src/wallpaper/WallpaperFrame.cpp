@@ -13,8 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-const QString WallpaperFrame::PictureFilter =
-    QStringLiteral("BMP Files(*.BMP)|*.BMP|Immagini (PNG, JPEG, WebP, SVG)|*.png;*.jpg;*.jpeg;*.webp;*.svg");
+const QString WallpaperFrame::PictureFilter = QStringLiteral(
+    "BMP Files(*.BMP)|*.BMP|Immagini (PNG, JPEG, WebP, SVG)|*.png;*.jpg;*.jpeg;*.webp;*.svg");
 
 WallpaperFrame::WallpaperFrame(const Platform& platform, QWidget* parent)
     : QGroupBox(parent)

@@ -27,9 +27,9 @@ public:
     static QByteArray chosenName(const QByteArray& exact);
 
 private:
-    void chooseWallpaper();  // cmdSelezionaWall
-    void removeWallpaper();  // cmdNoWall
-    void positionClicked();  // chkWallPos
+    void chooseWallpaper(); // cmdSelezionaWall
+    void removeWallpaper(); // cmdNoWall
+    void positionClicked(); // chkWallPos
     // Re-apply what is stored (AggiornaSfondo).
     WallpaperResult aggiornaSfondo();
     void tellFailure(const QString& what, const WallpaperResult& result);

@@ -34,7 +34,8 @@ inline bool makeEarlier(const QString& path, const QList<QStringList>& cards)
     QStringList columns;
     for (const Field& f : nomi.Fields)
         columns << DBEngine::quoteName(f.Name)
-                       + (f.Type == FieldType::Memo ? QStringLiteral(" LONGTEXT") : QStringLiteral(" TEXT(%1)").arg(f.Size))
+                       + (f.Type == FieldType::Memo ? QStringLiteral(" LONGTEXT")
+                                                    : QStringLiteral(" TEXT(%1)").arg(f.Size))
                        + QStringLiteral(" COLLATE PV_ITALIANO");
     {
         QSqlQuery q(db->connection());

@@ -100,7 +100,10 @@ class tst_AddressBook : public QObject
     QPlainTextEdit* notes() const { return m_frame->findChild<QPlainTextEdit*>("txtCampo(10)"); }
     QAbstractButton* button(const char* name) const { return m_frame->findChild<QAbstractButton*>(name); }
     QComboBox* order() const { return m_frame->findChild<QComboBox*>("cboOrdina"); }
-    QToolButton* arrow(const char* name) const { return m_frame->findChild<DataControl*>("dbNomi")->findChild<QToolButton*>(name); }
+    QToolButton* arrow(const char* name) const
+    {
+        return m_frame->findChild<DataControl*>("dbNomi")->findChild<QToolButton*>(name);
+    }
     FakeDialogs& dialogs() { return m_fake->dialogs; }
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
     QString states() const
@@ -133,8 +136,8 @@ class tst_AddressBook : public QObject
     {
         QSqlQuery q(m_frame->dbNomi()->database()->connection());
         if (!q.exec(QStringLiteral("SELECT hex(CAST(%1 AS BLOB)) FROM Nomi ORDER BY rowid LIMIT 1")
-                        .arg(DBEngine::quoteName(field))) ||
-            !q.next())
+                        .arg(DBEngine::quoteName(field)))
+            || !q.next())
             return "no card";
         return q.value(0).toByteArray();
     }
@@ -231,8 +234,10 @@ private slots:
         auto db = DBEngine::OpenDatabase(archive(), true, false);
         const TableDef nomi = db->TableDefs("Nomi");
         const TableDef expected = ArchiveSchema::nomi();
-        const QStringList names = {"Cognome", "Nome", QString::fromUtf8("Società"), "Indirizzo", "Cod postale",
-                                   QString::fromUtf8("Città"), "Nazione", "Telefono", "Fax", "eMail", "Commenti"};
+        const QStringList names = {"Cognome",   "Nome",        QString::fromUtf8("Società"),
+                                   "Indirizzo", "Cod postale", QString::fromUtf8("Città"),
+                                   "Nazione",   "Telefono",    "Fax",
+                                   "eMail",     "Commenti"};
         const int sizes[] = {28, 28, 28, 28, 5, 28, 28, 20, 20, 28, 0};
         QCOMPARE(nomi.Fields.size(), 11);
         for (int i = 0; i < 11; ++i) {
@@ -274,7 +279,7 @@ private slots:
         dialogs().answers = {answer};
         click("sscCreaArc");
         QCOMPARE(dialogs().boxes[0].text, QString::fromUtf8("Pravdb1.mdb esiste già\rEliminarlo per ricrearlo ? ... "
-                                                             "Attenzione i vecchi dati saranno persi!"));
+                                                            "Attenzione i vecchi dati saranno persi!"));
         QCOMPARE(dialogs().boxes[0].style, MsgStyle::YesNoQuestion);
         QCOMPARE(dialogs().boxes[0].title, Caption);
         if (answer == MsgAnswer::No) {
@@ -400,7 +405,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("text");
-        const QString noArchive = QString::fromUtf8("Il file Pravdb1.mdb non è un archivio della rubrica o è danneggiato !");
+        const QString noArchive = QString::fromUtf8(
+            "Il file Pravdb1.mdb non è un archivio della rubrica o è danneggiato !");
         QByteArray noise(4096, '\0');
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 131 + 7) % 256);
@@ -512,26 +518,74 @@ private slots:
 
     void buttonStates_data()
     {
-        QTest::addColumn<QString>("setup");  // "loaded", "file" (not loaded) or "none"
+        QTest::addColumn<QString>("setup"); // "loaded", "file" (not loaded) or "none"
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("before"); // N S C
         QTest::addColumn<QString>("after");
-        QTest::newRow("arrow") << "loaded" << "next" << "010" << "101";
-        QTest::newRow("load succeeded") << "file" << "load" << "010" << "101";
-        QTest::newRow("load failed") << "none" << "load" << "010" << "010";
-        QTest::newRow("ordina succeeded") << "loaded" << "ordina" << "010" << "101";
-        QTest::newRow("ordina failed") << "loaded" << "ordina after removal" << "010" << "010";
-        QTest::newRow("N succeeded") << "loaded" << "N" << "111" << "010";
-        QTest::newRow("N failed") << "none" << "N" << "100" << "100";
-        QTest::newRow("S with a surname") << "loaded" << "S" << "010" << "101";
-        QTest::newRow("S without surname, OK") << "loaded" << "S empty OK" << "010" << "010";
-        QTest::newRow("S without surname, Cancel") << "loaded" << "S empty Cancel" << "010" << "101";
-        QTest::newRow("C confirmed") << "loaded" << "C yes" << "011" << "101";
-        QTest::newRow("C not confirmed") << "loaded" << "C no" << "011" << "011";
-        QTest::newRow("T found") << "loaded" << "T Rossi" << "010" << "101";
-        QTest::newRow("T not found") << "loaded" << "T zzz" << "010" << "101";
-        QTest::newRow("T empty") << "loaded" << "T" << "010" << "010";
-        QTest::newRow("archive created") << "none" << "create" << "010" << "010";
+        QTest::newRow("arrow") << "loaded"
+                               << "next"
+                               << "010"
+                               << "101";
+        QTest::newRow("load succeeded") << "file"
+                                        << "load"
+                                        << "010"
+                                        << "101";
+        QTest::newRow("load failed") << "none"
+                                     << "load"
+                                     << "010"
+                                     << "010";
+        QTest::newRow("ordina succeeded") << "loaded"
+                                          << "ordina"
+                                          << "010"
+                                          << "101";
+        QTest::newRow("ordina failed") << "loaded"
+                                       << "ordina after removal"
+                                       << "010"
+                                       << "010";
+        QTest::newRow("N succeeded") << "loaded"
+                                     << "N"
+                                     << "111"
+                                     << "010";
+        QTest::newRow("N failed") << "none"
+                                  << "N"
+                                  << "100"
+                                  << "100";
+        QTest::newRow("S with a surname") << "loaded"
+                                          << "S"
+                                          << "010"
+                                          << "101";
+        QTest::newRow("S without surname, OK") << "loaded"
+                                               << "S empty OK"
+                                               << "010"
+                                               << "010";
+        QTest::newRow("S without surname, Cancel") << "loaded"
+                                                   << "S empty Cancel"
+                                                   << "010"
+                                                   << "101";
+        QTest::newRow("C confirmed") << "loaded"
+                                     << "C yes"
+                                     << "011"
+                                     << "101";
+        QTest::newRow("C not confirmed") << "loaded"
+                                         << "C no"
+                                         << "011"
+                                         << "011";
+        QTest::newRow("T found") << "loaded"
+                                 << "T Rossi"
+                                 << "010"
+                                 << "101";
+        QTest::newRow("T not found") << "loaded"
+                                     << "T zzz"
+                                     << "010"
+                                     << "101";
+        QTest::newRow("T empty") << "loaded"
+                                 << "T"
+                                 << "010"
+                                 << "010";
+        QTest::newRow("archive created") << "none"
+                                         << "create"
+                                         << "010"
+                                         << "010";
     }
     void buttonStates()
     {
@@ -934,17 +988,27 @@ private slots:
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("found"); // empty: not found
-        QTest::newRow("first letters") << 0 << "ro" << "Rossi";
+        QTest::newRow("first letters") << 0 << "ro"
+                                       << "Rossi";
         QTest::newRow("case and accent") << 0 << QString::fromUtf8("ERC") << QString::fromUtf8("Èrcoli");
-        QTest::newRow("quote") << 0 << "D'" << "D'Angelo";
-        QTest::newRow("injection") << 0 << "' OR 1=1 --" << "bianchi";
-        QTest::newRow("percent") << 0 << "%" << "bianchi";
-        QTest::newRow("underscore") << 0 << "_" << "bianchi";
-        QTest::newRow("backslash and brackets") << 0 << "\\[]" << "bianchi";
-        QTest::newRow("double quote") << 0 << "\"" << "bianchi";
-        QTest::newRow("after every surname") << 0 << "zz" << "";
-        QTest::newRow("postal code as text") << 2 << "3" << "D'Angelo";
-        QTest::newRow("town") << 3 << "fi" << "D'Angelo";
+        QTest::newRow("quote") << 0 << "D'"
+                               << "D'Angelo";
+        QTest::newRow("injection") << 0 << "' OR 1=1 --"
+                                   << "bianchi";
+        QTest::newRow("percent") << 0 << "%"
+                                 << "bianchi";
+        QTest::newRow("underscore") << 0 << "_"
+                                    << "bianchi";
+        QTest::newRow("backslash and brackets") << 0 << "\\[]"
+                                                << "bianchi";
+        QTest::newRow("double quote") << 0 << "\""
+                                      << "bianchi";
+        QTest::newRow("after every surname") << 0 << "zz"
+                                             << "";
+        QTest::newRow("postal code as text") << 2 << "3"
+                                             << "D'Angelo";
+        QTest::newRow("town") << 3 << "fi"
+                              << "D'Angelo";
     }
     void search()
     {
@@ -1007,15 +1071,21 @@ private slots:
         QTest::addColumn<QString>("found");
         QTest::newRow("plain apostrophe finds the typographic one") << "d'angelo" << QString::fromUtf8("D’Angelo");
         QTest::newRow("typographic apostrophe finds the plain one") << QString::fromUtf8("d’am") << "D'Amico";
-        QTest::newRow("modifier letter apostrophe") << QString::fromUtf8("dell\u02BC") << QString::fromUtf8("Dell’Acqua");
+        QTest::newRow("modifier letter apostrophe")
+            << QString::fromUtf8("dell\u02BC") << QString::fromUtf8("Dell’Acqua");
         QTest::newRow("no-break space") << QString::fromUtf8("de\u00A0l") << "De Luca";
     }
     void apostrophesAreOneLetter()
     {
         QFETCH(QString, text);
         QFETCH(QString, found);
-        const QStringList surnames = {"Di Maio", QString::fromUtf8("Dell’Acqua"), QString::fromUtf8("D’Angelo"),
-                                      "De Luca", "Della Rocca", "D'Amico", "Dalla Via"};
+        const QStringList surnames = {"Di Maio",
+                                      QString::fromUtf8("Dell’Acqua"),
+                                      QString::fromUtf8("D’Angelo"),
+                                      "De Luca",
+                                      "Della Rocca",
+                                      "D'Amico",
+                                      "Dalla Via"};
         QList<QStringList> cards;
         for (const QString& surname : surnames)
             cards << QStringList{surname};
@@ -1070,9 +1140,9 @@ private slots:
         const ToolRun check = sqlite3(archive(), "PRAGMA integrity_check");
         QVERIFY2(check.ok, qPrintable(check.err));
         QCOMPARE(check.out, "ok\n");
-        const ToolRun insert =
-            sqlite3(archive(), QString::fromUtf8("INSERT INTO Nomi (Cognome, Nome, \"Società\") VALUES "
-                                                 "('Zucchi', 'Ada', 'Omega'), ('àbaco', 'Bice', 'Alfa')"));
+        const ToolRun insert = sqlite3(archive(),
+                                       QString::fromUtf8("INSERT INTO Nomi (Cognome, Nome, \"Società\") VALUES "
+                                                         "('Zucchi', 'Ada', 'Omega'), ('àbaco', 'Bice', 'Alfa')"));
         QVERIFY2(insert.ok, qPrintable(insert.err));
         const ToolRun ordered = sqlite3(archive(), "SELECT Cognome FROM Nomi ORDER BY Cognome");
         QVERIFY2(ordered.ok, qPrintable(ordered.err));
@@ -1115,8 +1185,16 @@ private slots:
         QList<QStringList> cards;
         for (int i = 0; i < 300; ++i)
             cards << QStringList{QStringLiteral("Cognome%1").arg(i, 3, 10, QLatin1Char('0')),
-                                 QStringLiteral("Nome%1").arg(i), "Ditta", QStringLiteral("Via Lunga %1").arg(i),
-                                 "00100", "Roma", "Italia", "06-1", "", "", QString(40, 'n')};
+                                 QStringLiteral("Nome%1").arg(i),
+                                 "Ditta",
+                                 QStringLiteral("Via Lunga %1").arg(i),
+                                 "00100",
+                                 "Roma",
+                                 "Italia",
+                                 "06-1",
+                                 "",
+                                 "",
+                                 QString(40, 'n')};
         return cards;
     }
 
@@ -1210,7 +1288,8 @@ private slots:
         click("cmdCaricaDb");
         if (damaged) {
             QCOMPARE(dialogs().boxes.size(), 1);
-            QVERIFY2(lastBox().startsWith(QString::fromUtf8("L'archivio Pravdb1.mdb è danneggiato !")), qPrintable(lastBox()));
+            QVERIFY2(lastBox().startsWith(QString::fromUtf8("L'archivio Pravdb1.mdb è danneggiato !")),
+                     qPrintable(lastBox()));
             QCOMPARE(dialogs().boxes.last().style, MsgStyle::Critical);
         } else {
             QCOMPARE(dialogs().boxes.size(), 2);
@@ -1295,7 +1374,8 @@ private slots:
             dialogs().boxes.clear();
             dialogs().answers = {MsgAnswer::Yes}; // the new archive asked for over the old one
             click(command);
-            QVERIFY2(lastBox().startsWith("Impossibile registrare le modifiche della scheda !") && lastBox().contains("pieno"),
+            QVERIFY2(lastBox().startsWith("Impossibile registrare le modifiche della scheda !")
+                         && lastBox().contains("pieno"),
                      qPrintable(command + (": " + lastBox())));
             QCOMPARE(dialogs().boxes.size(), command[0] == 's' ? 2 : 1);
             QCOMPARE(states(), "010");
@@ -1326,9 +1406,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<int>("beeps");
-        QTest::newRow("digits and separators") << 7 << "02/123-45" << "02/123-45" << 0;
-        QTest::newRow("letters, blank, plus") << 7 << "1a 2+3" << "123" << 3;
-        QTest::newRow("fax takes anything") << 8 << "+39 02 x" << "+39 02 x" << 0;
+        QTest::newRow("digits and separators") << 7 << "02/123-45"
+                                               << "02/123-45" << 0;
+        QTest::newRow("letters, blank, plus") << 7 << "1a 2+3"
+                                              << "123" << 3;
+        QTest::newRow("fax takes anything") << 8 << "+39 02 x"
+                                            << "+39 02 x" << 0;
     }
     void telephoneKeys()
     {
@@ -1488,18 +1571,29 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("message"); // how the last box starts
         QTest::newRow("empty number") << "" << QStringList{"/dev/ttyACM0"} << QStringList{} << QList<int>{} << true
-                                      << "" << "" << "La scheda corrente non ha un numero";
+                                      << ""
+                                      << ""
+                                      << "La scheda corrente non ha un numero";
         QTest::newRow("one modem") << "02-123/4" << QStringList{"/dev/ttyACM0"} << QStringList{} << QList<int>{} << true
-                                   << "/dev/ttyACM0 021234" << "" << "Composizione del numero 02-123/4 in corso.";
-        QTest::newRow("two modems, second chosen")
-            << "055" << QStringList{"/dev/ttyS0", "/dev/ttyUSB0"} << QStringList{"2"} << QList<int>{} << true
-            << "/dev/ttyUSB0 055" << "" << "Composizione";
+                                   << "/dev/ttyACM0 021234"
+                                   << ""
+                                   << "Composizione del numero 02-123/4 in corso.";
+        QTest::newRow("two modems, second chosen") << "055" << QStringList{"/dev/ttyS0", "/dev/ttyUSB0"}
+                                                   << QStringList{"2"} << QList<int>{} << true << "/dev/ttyUSB0 055"
+                                                   << ""
+                                                   << "Composizione";
         QTest::newRow("modem fails") << "055" << QStringList{"/dev/ttyACM0"} << QStringList{} << QList<int>{} << false
-                                     << "/dev/ttyACM0 055" << "" << "Impossibile comporre il numero !";
-        QTest::newRow("no modem, handed over") << "055-1" << QStringList{} << QStringList{} << QList<int>{MsgAnswer::Yes}
-                                               << true << "" << "0551" << "Nessun modem trovato.";
+                                     << "/dev/ttyACM0 055"
+                                     << ""
+                                     << "Impossibile comporre il numero !";
+        QTest::newRow("no modem, handed over")
+            << "055-1" << QStringList{} << QStringList{} << QList<int>{MsgAnswer::Yes} << true << ""
+            << "0551"
+            << "Nessun modem trovato.";
         QTest::newRow("no modem, kept") << "055" << QStringList{} << QStringList{} << QList<int>{MsgAnswer::No} << true
-                                        << "" << "" << "Nessun modem trovato.";
+                                        << ""
+                                        << ""
+                                        << "Nessun modem trovato.";
     }
     void dialling()
     {

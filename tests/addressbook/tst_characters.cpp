@@ -7,7 +7,7 @@ class tst_Characters : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void count_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,6 +1,6 @@
+#include "VCardSamples.h"
 #include "addressbook/VCardReader.h"
 #include "addressbook/VCardWriter.h"
-#include "VCardSamples.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -140,9 +140,9 @@ private slots:
 
     void samples()
     {
-        static const char* const names[CardField::Count] = {"Cognome", "Nome",     "Societa", "Indirizzo",
+        static const char* const names[CardField::Count] = {"Cognome",    "Nome",  "Societa", "Indirizzo",
                                                             "CodPostale", "Citta", "Nazione", "Telefono",
-                                                            "Fax",     "EMail",    "Commenti"};
+                                                            "Fax",        "EMail", "Commenti"};
         QFETCH(QString, path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -227,25 +227,51 @@ private slots:
     void roundTrip_data()
     {
         QTest::addColumn<QStringList>("fields");
-        QTest::newRow("every field") << QStringList{"Rossi", "Mario", "Rossi & Figli", "Via Po 12", "10123",
-                                                    "Torino", "Italia", "011/123456", "011-654321",
-                                                    "mario@example.it", "Cliente"};
+        QTest::newRow("every field") << QStringList{
+            "Rossi",  "Mario",      "Rossi & Figli", "Via Po 12",        "10123",  "Torino",
+            "Italia", "011/123456", "011-654321",    "mario@example.it", "Cliente"};
         QTest::newRow("accents and quotes")
-            << QStringList{"D'Alò", "Niccolò", "Caffè \"Il Più\"", "Località Sàntu", "09170", "Oristano",
-                           "Città del Vaticano", "", "", "", "Disse: \"È tardi\"\n'così'"};
+            << QStringList{"D'Alò", "Niccolò",  "Caffè \"Il Più\"",          "Località Sàntu",
+                           "09170", "Oristano", "Città del Vaticano",        "",
+                           "",      "",         "Disse: \"È tardi\"\n'così'"};
         QTest::newRow("separators in notes")
-            << QStringList{"Verdi", "", "", "", "", "", "", "", "", "",
+            << QStringList{"Verdi",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
                            "uno; due, tre\\quattro\n\nriga dopo una vuota;\n,\\n non è un a capo"};
         QTest::newRow("long note folded")
-            << QStringList{"Bianchi", "Anna", "", "", "", "", "", "", "", "",
+            << QStringList{"Bianchi",
+                           "Anna",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
                            QString::fromUtf8("Perché 😀 ").repeated(60) + "\n" + QString(300, QChar(0x00E0))};
         QTest::newRow("company only") << QStringList{"", "", "Acme S.p.A.", "", "", "", "", "", "", "", ""};
         QTest::newRow("name only") << QStringList{"", "Luca", "", "", "", "", "", "", "", "", ""};
         QTest::newRow("blanks at the ends") << QStringList{" Neri ", "Luca", "", "", "", "", "", "", "", "", " "};
-        QTest::newRow("fields at full size")
-            << QStringList{QString(28, QChar(0x00F9)), QString(28, 'n'), QString(28, ';'), QString(28, ','), "12345",
-                           QString(28, '\\'), QString(28, 'z'), QString(20, '9'), QString(20, '8'), QString(28, 'e'),
-                           ""};
+        QTest::newRow("fields at full size") << QStringList{QString(28, QChar(0x00F9)),
+                                                            QString(28, 'n'),
+                                                            QString(28, ';'),
+                                                            QString(28, ','),
+                                                            "12345",
+                                                            QString(28, '\\'),
+                                                            QString(28, 'z'),
+                                                            QString(20, '9'),
+                                                            QString(20, '8'),
+                                                            QString(28, 'e'),
+                                                            ""};
     }
 
     void roundTrip()
@@ -274,8 +300,16 @@ private slots:
                     "ADR;WORK;ENCODING=QUOTED-PRINTABLE;CHARSET=Windows-1252:;;Via Garibaldi 3=0D=0AScala B;Cant=F9;"
                     "MI;20063;Italia\nEMAIL;PREF;INTERNET:n.bianchi@example.it\n"
                     "NOTE;ENCODING=QUOTED-PRINTABLE:Cliente dal 2019 =E2=82=AC=0D=0A=\nPaga a 30 giorni\nEND:VCARD\n")
-            << QStringList{"Bianchi", "Niccolò", "Ferramenta Bianchi", "Via Garibaldi 3, Scala B", "20063",
-                           "Cantù", "Italia", "02 1234567", "02 7654321", "n.bianchi@example.it",
+            << QStringList{"Bianchi",
+                           "Niccolò",
+                           "Ferramenta Bianchi",
+                           "Via Garibaldi 3, Scala B",
+                           "20063",
+                           "Cantù",
+                           "Italia",
+                           "02 1234567",
+                           "02 7654321",
+                           "n.bianchi@example.it",
                            "Cliente dal 2019 €\nPaga a 30 giorni"};
         QTest::newRow("2.1, UTF-8 quoted-printable, home before mobile")
             << crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:D=C3=A8llo;Lucia;;;\n"
@@ -296,8 +330,16 @@ private slots:
                     "NOTE:Riunione il lun\n ed\xC3\xAC\\; portare i documenti\\nSecondo piano\n"
                     "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8U\n"
                     " HRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/2wBDAQkJCQwLDBgNDRgy\nEND:VCARD\n")
-            << QStringList{"Rossi", "Maria Grazia", "Studio Rossi, Verdi & C.", "Piazza della Signoria 1", "50122",
-                           "Firenze", "Italia", "+39 055 123456", "+39 055 654321", "maria.rossi@example.com",
+            << QStringList{"Rossi",
+                           "Maria Grazia",
+                           "Studio Rossi, Verdi & C.",
+                           "Piazza della Signoria 1",
+                           "50122",
+                           "Firenze",
+                           "Italia",
+                           "+39 055 123456",
+                           "+39 055 654321",
+                           "maria.rossi@example.com",
                            "Riunione il lunedì; portare i documenti\nSecondo piano"};
         QTest::newRow("4.0, URIs, quoted parameter, the most preferred number")
             << crlf("BEGIN:VCARD\nVERSION:4.0\nFN:Jean-Luc Dupont\nN:Dupont;Jean-Luc;;;\n"
@@ -306,8 +348,8 @@ private slots:
                     "EMAIL;TYPE=work:jl.dupont@example.fr\n"
                     "ADR;TYPE=work;LABEL=\"Sede: 12 rue de la Paix\\n75002 Paris\":;;12 rue de la Paix;Paris;;75002;"
                     "France\nEND:VCARD\n")
-            << QStringList{"Dupont", "Jean-Luc", "", "12 rue de la Paix", "75002", "Paris", "France",
-                           "+33-6-12-34-56-78", "", "jl.dupont@example.fr", ""};
+            << QStringList{"Dupont", "Jean-Luc",          "", "12 rue de la Paix",    "75002", "Paris",
+                           "France", "+33-6-12-34-56-78", "", "jl.dupont@example.fr", ""};
         QTest::newRow("2.1, a preferred mobile before home")
             << crlf("BEGIN:VCARD\nVERSION:2.1\nN:Galli;Piero\nTEL;HOME:06 5551234\nTEL;CELL;PREF:+39 347 1112223\n"
                     "TEL;WORK:06 5559999\nEND:VCARD\n")
@@ -324,24 +366,21 @@ private slots:
         QTest::newRow("no N: the formatted name is split")
             << crlf("BEGIN:VCARD\nVERSION:3.0\nFN:Anna Maria Verdi\nEND:VCARD\n")
             << QStringList{"Verdi", "Anna Maria", "", "", "", "", "", "", "", "", ""};
-        QTest::newRow("empty N, one word")
-            << crlf("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Gianni\nEND:VCARD\n")
-            << QStringList{"Gianni", "", "", "", "", "", "", "", "", "", ""};
-        QTest::newRow("company card")
-            << crlf("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Acme S.p.A.\nORG:Acme S.p.A.;\nX-ABShowAs:COMPANY\n"
-                    "END:VCARD\n")
-            << QStringList{"", "", "Acme S.p.A.", "", "", "", "", "", "", "", ""};
+        QTest::newRow("empty N, one word") << crlf("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Gianni\nEND:VCARD\n")
+                                           << QStringList{"Gianni", "", "", "", "", "", "", "", "", "", ""};
+        QTest::newRow("company card") << crlf(
+            "BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Acme S.p.A.\nORG:Acme S.p.A.;\nX-ABShowAs:COMPANY\n"
+            "END:VCARD\n") << QStringList{"", "", "Acme S.p.A.", "", "", "", "", "", "", "", ""};
         QTest::newRow("byte order mark, LF, small letters")
-            << QByteArray("\xEF\xBB\xBF" "begin:vcard\nversion:3.0\nn:Neri;Luca\ntel:0471 1\nend:vcard\n")
+            << QByteArray("\xEF\xBB\xBF"
+                          "begin:vcard\nversion:3.0\nn:Neri;Luca\ntel:0471 1\nend:vcard\n")
             << QStringList{"Neri", "Luca", "", "", "", "", "", "0471 1", "", "", ""};
-        QTest::newRow("UTF-16 with byte order mark")
-            << [] {
-                   const QString text = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lòi;Zoë\r\nEND:VCARD\r\n";
-                   QByteArray bytes("\xFF\xFE", 2);
-                   bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-                   return bytes;
-               }()
-            << QStringList{"Lòi", "Zoë", "", "", "", "", "", "", "", "", ""};
+        QTest::newRow("UTF-16 with byte order mark") << [] {
+            const QString text = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lòi;Zoë\r\nEND:VCARD\r\n";
+            QByteArray bytes("\xFF\xFE", 2);
+            bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            return bytes;
+        }() << QStringList{"Lòi", "Zoë", "", "", "", "", "", "", "", "", ""};
         QTest::newRow("UTF-8 without charset, decomposed accents made whole")
             << crlf("BEGIN:VCARD\nVERSION:3.0\nN:Citta\xCC\x80;Jose\xCC\x81\nEND:VCARD\n")
             << QStringList{"Città", "José", "", "", "", "", "", "", "", "", ""};
@@ -391,8 +430,10 @@ private slots:
             << QByteArray(25, 'A').prepend("N:") + " - Bianchi" << QString(25, 'A');
         QTest::newRow("opening bracket at the cut")
             << QByteArray(26, 'A').prepend("N:") + " (Bianchi)" << QString(26, 'A');
-        QTest::newRow("no-break space at the cut")
-            << QByteArray(27, 'A').prepend("N:") + "\xC2\xA0" "Bianchi" << QString(27, 'A');
+        QTest::newRow("no-break space at the cut") << QByteArray(27, 'A').prepend("N:")
+                                                          + "\xC2\xA0"
+                                                            "Bianchi"
+                                                   << QString(27, 'A');
         QTest::newRow("a full stop is kept")
             << QByteArray(27, 'A').prepend("N:") + ".Bianchi" << QString(27, 'A') + '.';
     }
@@ -401,7 +442,8 @@ private slots:
     {
         QFETCH(QByteArray, nLine);
         QFETCH(QString, surname);
-        const ReadResult r = readAll("BEGIN:VCARD\r\nVERSION:3.0\r\n" + nLine + "\r\nADR:;;;;;201001;\r\nEND:VCARD\r\n");
+        const ReadResult r = readAll("BEGIN:VCARD\r\nVERSION:3.0\r\n" + nLine
+                                     + "\r\nADR:;;;;;201001;\r\nEND:VCARD\r\n");
         QCOMPARE(r.cards.size(), 1);
         QCOMPARE(r.cards[0].card[CardField::Cognome], surname);
         QCOMPARE(r.cards[0].card[CardField::CodPostale], QString("20100"));

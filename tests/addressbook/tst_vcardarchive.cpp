@@ -47,10 +47,7 @@ public:
     using DatabaseCardArchive::DatabaseCardArchive;
     int refuseAt = 0;
     int added = 0;
-    bool addCard(const AddressCard& c) override
-    {
-        return ++added != refuseAt && DatabaseCardArchive::addCard(c);
-    }
+    bool addCard(const AddressCard& c) override { return ++added != refuseAt && DatabaseCardArchive::addCard(c); }
 };
 
 } // namespace

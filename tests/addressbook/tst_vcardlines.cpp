@@ -1,8 +1,8 @@
 // The reading of content lines and properties, apart from what the archive makes of them:
 // each sample file in data/ beside its .props file, which lists every property as read.
+#include "VCardSamples.h"
 #include "addressbook/VCardLineReader.h"
 #include "addressbook/VCardProperty.h"
-#include "VCardSamples.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -79,7 +79,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArrayList>("lines");
-        QTest::newRow("3.0 fold drops one blank") << QByteArray("NOTE:ab\r\n  cd\r\n\tef\r\n") << QByteArrayList{"NOTE:ab cdef"};
+        QTest::newRow("3.0 fold drops one blank")
+            << QByteArray("NOTE:ab\r\n  cd\r\n\tef\r\n") << QByteArrayList{"NOTE:ab cdef"};
         QTest::newRow("2.1 fold keeps its blank")
             << QByteArray("VERSION:2.1\nNOTE:ab\n cd\n") << QByteArrayList{"VERSION:2.1", "NOTE:ab cd"};
         QTest::newRow("soft break only after quoted-printable")
@@ -87,7 +88,9 @@ private slots:
             << QByteArrayList{"NOTE;QUOTED-PRINTABLE:ab", "NOTE:c=", "d:e"};
         QTest::newRow("UTF-16 with its mark")
             << QByteArray("\xFF\xFEN\0:\0\xE0\0\n\0", 10) << QByteArrayList{"N:\xC3\xA0"};
-        QTest::newRow("UTF-8 mark skipped") << QByteArray("\xEF\xBB\xBF" "FN:x\r\n") << QByteArrayList{"FN:x"};
+        QTest::newRow("UTF-8 mark skipped") << QByteArray("\xEF\xBB\xBF"
+                                                          "FN:x\r\n")
+                                            << QByteArrayList{"FN:x"};
     }
 
     void folding()

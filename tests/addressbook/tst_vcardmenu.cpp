@@ -106,12 +106,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("style");
         const QByteArray noName = "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n";
-        QTest::newRow("two cards, one skipped") << VCardWriter::card(person("Rossi")) + VCardWriter::card(person("Neri")) + noName
-                                                << 2 << "2 schede importate, 1 saltata" << 48;
-        QTest::newRow("all cards taken") << VCardWriter::card(person("Rossi")) + VCardWriter::card(person("Neri"))
-                                         << 2 << "2 schede importate, 0 saltate" << 64;
-        QTest::newRow("not a vCard file") << QByteArray("Lista della spesa\n") << 0
-                                          << "Il file scelto non contiene schede vCard !" << 16;
+        QTest::newRow("two cards, one skipped")
+            << VCardWriter::card(person("Rossi")) + VCardWriter::card(person("Neri")) + noName << 2
+            << "2 schede importate, 1 saltata" << 48;
+        QTest::newRow("all cards taken") << VCardWriter::card(person("Rossi")) + VCardWriter::card(person("Neri")) << 2
+                                         << "2 schede importate, 0 saltate" << 64;
+        QTest::newRow("not a vCard file")
+            << QByteArray("Lista della spesa\n") << 0 << "Il file scelto non contiene schede vCard !" << 16;
     }
 
     void imports()
@@ -149,7 +150,8 @@ private slots:
         f.menu.importCards();
         QVERIFY(f.archive.cards.isEmpty());
         QCOMPARE(f.platform.dialogs.boxes.size(), 1);
-        QCOMPARE(f.platform.dialogs.boxes[0].text, QString("Importazione non riuscita: l'archivio è rimasto com'era !"));
+        QCOMPARE(f.platform.dialogs.boxes[0].text,
+                 QString("Importazione non riuscita: l'archivio è rimasto com'era !"));
         QCOMPARE(f.platform.beeper.count, 1);
     }
 
@@ -194,8 +196,7 @@ private slots:
         f.platform.dialogs.saveAnswers.append({false, missing});
         f.menu.exportCards();
         QCOMPARE(f.platform.dialogs.boxes.value(2).text,
-                 QString("Impossibile creare il file \"%1\": la cartella non esiste.")
-                     .arg(missing));
+                 QString("Impossibile creare il file \"%1\": la cartella non esiste.").arg(missing));
         QCOMPARE(f.platform.dialogs.boxes.value(2).style, 16);
         const QString fifo = m_dir.filePath("tubo.vcf");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
@@ -214,10 +215,14 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("FIFO without a writer") << "fifo" << "non è un file ordinario";
-        QTest::newRow("endless device") << "device" << "non è un file ordinario";
-        QTest::newRow("folder") << "folder" << "non è un file ordinario";
-        QTest::newRow("missing") << "missing" << "il file non esiste";
+        QTest::newRow("FIFO without a writer") << "fifo"
+                                               << "non è un file ordinario";
+        QTest::newRow("endless device") << "device"
+                                        << "non è un file ordinario";
+        QTest::newRow("folder") << "folder"
+                                << "non è un file ordinario";
+        QTest::newRow("missing") << "missing"
+                                 << "il file non esiste";
     }
     // The name chosen is opened without waiting: a FIFO no one writes to does not hold the
     // program, a device that never ends is not read; each is refused with its reason.
@@ -239,7 +244,8 @@ private slots:
         f.menu.importCards();
         QVERIFY(f.archive.cards.isEmpty());
         QCOMPARE(f.platform.dialogs.boxes.size(), 1);
-        QCOMPARE(f.platform.dialogs.boxes[0].text, QString("Impossibile leggere il file \"%1\": %2.").arg(path, reason));
+        QCOMPARE(f.platform.dialogs.boxes[0].text,
+                 QString("Impossibile leggere il file \"%1\": %2.").arg(path, reason));
         QCOMPARE(f.platform.dialogs.boxes[0].style, 16);
     }
 

@@ -201,11 +201,16 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("FIFO") << "fifo" << "è una pipe con nome (FIFO)";
-        QTest::newRow("device node") << "device" << "è un dispositivo a caratteri";
-        QTest::newRow("folder") << "folder" << "è una cartella";
-        QTest::newRow("link to a FIFO") << "link to fifo" << "è una pipe con nome (FIFO)";
-        QTest::newRow("link to nothing") << "dangling link" << "è un collegamento simbolico a un file che non esiste";
+        QTest::newRow("FIFO") << "fifo"
+                              << "è una pipe con nome (FIFO)";
+        QTest::newRow("device node") << "device"
+                                     << "è un dispositivo a caratteri";
+        QTest::newRow("folder") << "folder"
+                                << "è una cartella";
+        QTest::newRow("link to a FIFO") << "link to fifo"
+                                        << "è una pipe con nome (FIFO)";
+        QTest::newRow("link to nothing") << "dangling link"
+                                         << "è un collegamento simbolico a un file che non esiste";
     }
     // Export over anything but a regular file is refused with its reason, and the thing
     // stays what it was: a FIFO is not replaced by a file, nor a device written to.
@@ -276,7 +281,8 @@ private slots:
             QCOMPARE(::getxattr(p.constData(), "user.pravento", value, sizeof value), ssize_t(9));
             QCOMPARE(QByteArray(value), QByteArray("etichetta"));
         }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"altro-nome.vcf", "rubrica.vcf"}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"altro-nome.vcf", "rubrica.vcf"}));
     }
 
     // A symbolic link is followed as editors do: the file it names gets the cards and the
@@ -304,8 +310,17 @@ private slots:
         for (int i = 0; i < 50; ++i)
             from.cards.append(person(i));
         AddressCard full;
-        const QStringList values{"D'Alò", "Zoë", "\"Caffè\"; Bar, & C.", "Via Po 1\\2", "10123", "Torino", "Italia",
-                                 "011/1234-5", "011/54321", "zoe@example.it", "riga 1\nriga 2; con, segni\\ e \"virgolette\""};
+        const QStringList values{"D'Alò",
+                                 "Zoë",
+                                 "\"Caffè\"; Bar, & C.",
+                                 "Via Po 1\\2",
+                                 "10123",
+                                 "Torino",
+                                 "Italia",
+                                 "011/1234-5",
+                                 "011/54321",
+                                 "zoe@example.it",
+                                 "riga 1\nriga 2; con, segni\\ e \"virgolette\""};
         for (int f = 0; f < CardField::Count; ++f)
             full[f] = values[f];
         from.cards.append(full);

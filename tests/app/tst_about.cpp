@@ -30,8 +30,8 @@ private slots:
         QCOMPARE(about.maximumSize(), about.minimumSize());
         const Qt::WindowFlags flags = about.windowFlags();
         QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
-        for (Qt::WindowType hint : {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint,
-                                    Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+        for (Qt::WindowType hint : {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                    Qt::WindowMaximizeButtonHint})
             QVERIFY(!flags.testFlag(hint));
     }
 
@@ -58,10 +58,12 @@ private slots:
         auto* timer = control<QTimer>(&window, "TimerAvvio");
         QVERIFY(timer);
         QCOMPARE(timer->interval(), 650);
-        auto picture = [&](int frame) { return control<QLabel>(&window, QString("Image%1").arg(frame))->pixmap().toImage(); };
+        auto picture = [&](int frame) {
+            return control<QLabel>(&window, QString("Image%1").arg(frame))->pixmap().toImage();
+        };
         auto shows = [&](int frame) {
             return window.currentFrame() == frame && control<QLabel>(&window, QString("Image%1").arg(frame))->isHidden()
-                && control<QLabel>(&window, "Main")->pixmap().toImage() == picture(frame);
+                   && control<QLabel>(&window, "Main")->pixmap().toImage() == picture(frame);
         };
         QVERIFY(picture(1) != picture(2) && picture(2) != picture(3) && picture(3) != picture(1));
 

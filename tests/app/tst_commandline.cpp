@@ -32,12 +32,11 @@ private slots:
             << QStringList{"-reverse", "-platform", "offscreen", "--version"} << true << 0 << version << QString();
         QTest::newRow("unknown long option")
             << QStringList{"--bogus"} << false << 2 << QString() << QStringLiteral("bogus");
-        QTest::newRow("unknown short option")
-            << QStringList{"-x"} << false << 2 << QString() << QStringLiteral("'x'");
+        QTest::newRow("unknown short option") << QStringList{"-x"} << false << 2 << QString() << QStringLiteral("'x'");
         QTest::newRow("unknown option beside --help")
             << QStringList{"--help", "--bogus"} << false << 2 << QString() << QStringLiteral("bogus");
-        QTest::newRow("an argument")
-            << QStringList{"rubrica.mdb"} << false << 2 << QString() << QStringLiteral("\"rubrica.mdb\"");
+        QTest::newRow("an argument") << QStringList{"rubrica.mdb"} << false << 2 << QString()
+                                     << QStringLiteral("\"rubrica.mdb\"");
     }
 
     void answers()
@@ -65,7 +64,8 @@ private slots:
         const QString out = QString::fromUtf8(program.readAllStandardOutput());
         const QString err = QString::fromUtf8(program.readAllStandardError());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == exitCode, qPrintable(QStringLiteral("exit %1\n%2%3").arg(program.exitCode()).arg(out, err)));
+        QVERIFY2(program.exitCode() == exitCode,
+                 qPrintable(QStringLiteral("exit %1\n%2%3").arg(program.exitCode()).arg(out, err)));
         if (exitCode == 0) {
             QVERIFY2(out.contains(expectedOut), qPrintable(out));
         } else {
@@ -73,7 +73,8 @@ private slots:
             QVERIFY(out.isEmpty());
             const QStringList lines = err.trimmed().split(QLatin1Char('\n'));
             QCOMPARE(lines.size(), 2);
-            QVERIFY2(lines[0].startsWith(QStringLiteral("pravento: ")) && lines[0].contains(expectedErr), qPrintable(err));
+            QVERIFY2(lines[0].startsWith(QStringLiteral("pravento: ")) && lines[0].contains(expectedErr),
+                     qPrintable(err));
             QVERIFY2(lines[1].contains(QStringLiteral("pravento --help")), qPrintable(err));
         }
     }

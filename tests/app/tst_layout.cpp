@@ -52,7 +52,7 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("twips"); // an empty size: the control sizes itself to its text
+        QTest::addColumn<QRect>("twips");  // an empty size: the control sizes itself to its text
         QTest::addColumn<QString>("text"); // null: not compared
 
         QString window = "frmTime1";
@@ -121,10 +121,10 @@ private slots:
             int left, top, width, label;
             const char* caption;
             int labelLeft, labelTop;
-        } fields[] = {{168, 300, 2868, 0, "Cognome", 168, 144},    {168, 732, 2868, 1, "Nome", 168, 576},
-                      {168, 1176, 2868, 2, "Società", 168, 1020},  {168, 1620, 2868, 3, "Indirizzo ", 168, 1464},
+        } fields[] = {{168, 300, 2868, 0, "Cognome", 168, 144},     {168, 732, 2868, 1, "Nome", 168, 576},
+                      {168, 1176, 2868, 2, "Società", 168, 1020},   {168, 1620, 2868, 3, "Indirizzo ", 168, 1464},
                       {168, 2064, 804, 5, "Cod. post.", 168, 1908}, {168, 2508, 2868, 6, "Città", 168, 2352},
-                      {168, 2952, 2868, 7, "Nazione", 168, 2796},  {3192, 300, 2112, 8, "Telefono", 3192, 144},
+                      {168, 2952, 2868, 7, "Nazione", 168, 2796},   {3192, 300, 2112, 8, "Telefono", 3192, 144},
                       {3192, 732, 2112, 9, "Fax", 3192, 576},       {3192, 1176, 2112, 10, "e-Mail", 3204, 1020},
                       {3192, 1620, 2112, 11, "Note", 3216, 1464}};
         for (int i = 0; i < 11; ++i) {
@@ -219,15 +219,24 @@ private slots:
         QTest::addColumn<bool>("italic");
         QTest::addColumn<bool>("wordWrap");
 
-        QTest::newRow("About title") << "frmAbout" << "SSFrame1" << 13.8 << true << true << false;
-        QTest::newRow("Label5") << "frmAbout" << "Label5" << 7.8 << true << true << false;
-        QTest::newRow("Label1") << "frmAbout" << "Label1" << 6.6 << false << false << true;
-        QTest::newRow("Label8") << "frmAbout" << "Label8" << 6.6 << false << false << true;
-        QTest::newRow("Label3") << "frmAbout" << "Label3" << 6.0 << false << false << false;
-        QTest::newRow("Chiudi") << "frmAbout" << "CmdChiudi" << 6.6 << false << false << false;
-        QTest::newRow("order list") << "frmTime1" << "cboOrdina" << 6.6 << true << false << false;
-        QTest::newRow("field") << "frmTime1" << "txtCampo(3)" << 6.6 << false << false << false;
-        QTest::newRow("ellipsis") << "frmTime1" << "cmdNoWall" << 7.8 << true << false << false;
+        QTest::newRow("About title") << "frmAbout"
+                                     << "SSFrame1" << 13.8 << true << true << false;
+        QTest::newRow("Label5") << "frmAbout"
+                                << "Label5" << 7.8 << true << true << false;
+        QTest::newRow("Label1") << "frmAbout"
+                                << "Label1" << 6.6 << false << false << true;
+        QTest::newRow("Label8") << "frmAbout"
+                                << "Label8" << 6.6 << false << false << true;
+        QTest::newRow("Label3") << "frmAbout"
+                                << "Label3" << 6.0 << false << false << false;
+        QTest::newRow("Chiudi") << "frmAbout"
+                                << "CmdChiudi" << 6.6 << false << false << false;
+        QTest::newRow("order list") << "frmTime1"
+                                    << "cboOrdina" << 6.6 << true << false << false;
+        QTest::newRow("field") << "frmTime1"
+                               << "txtCampo(3)" << 6.6 << false << false << false;
+        QTest::newRow("ellipsis") << "frmTime1"
+                                  << "cmdNoWall" << 7.8 << true << false << false;
     }
     void look()
     {
@@ -287,14 +296,22 @@ private slots:
         QTest::addColumn<QSize>("size"); // pixels
         const QSize icon = Twips::rect(0, 0, 384, 384).size();
         const QSize frame = Twips::rect(0, 0, 744, 744).size();
-        QTest::newRow("logo") << "frmAbout" << "imgLogo" << Twips::rect(0, 0, 1056, 924).size();
-        QTest::newRow("Image1") << "frmAbout" << "Image1" << frame;
-        QTest::newRow("Image2") << "frmAbout" << "Image2" << frame;
-        QTest::newRow("Image3") << "frmAbout" << "Image3" << frame;
-        QTest::newRow("monitor") << "frmTime1" << "imgSfondi" << icon;
-        QTest::newRow("bubbles at their own size") << "frmTime1" << "pctDisegno" << QSize(205, 199);
-        QTest::newRow("book") << "frmTime1" << "sscCreaArc" << QSize(32, 32);
-        QTest::newRow("telephone") << "frmTime1" << "sscShowTel" << QSize(32, 32);
+        QTest::newRow("logo") << "frmAbout"
+                              << "imgLogo" << Twips::rect(0, 0, 1056, 924).size();
+        QTest::newRow("Image1") << "frmAbout"
+                                << "Image1" << frame;
+        QTest::newRow("Image2") << "frmAbout"
+                                << "Image2" << frame;
+        QTest::newRow("Image3") << "frmAbout"
+                                << "Image3" << frame;
+        QTest::newRow("monitor") << "frmTime1"
+                                 << "imgSfondi" << icon;
+        QTest::newRow("bubbles at their own size") << "frmTime1"
+                                                   << "pctDisegno" << QSize(205, 199);
+        QTest::newRow("book") << "frmTime1"
+                              << "sscCreaArc" << QSize(32, 32);
+        QTest::newRow("telephone") << "frmTime1"
+                                   << "sscShowTel" << QSize(32, 32);
     }
     void picturesAtLoad()
     {

@@ -29,11 +29,7 @@ private:
     std::unique_ptr<FakePlatform> m_platform;
     std::unique_ptr<frmTime1> m_window;
 
-    template <typename T = QWidget>
-    T* control(const QString& name)
-    {
-        return ::control<T>(m_window.get(), name);
-    }
+    template <typename T = QWidget> T* control(const QString& name) { return ::control<T>(m_window.get(), name); }
     QString clockText() { return control<QLabel>("Label2")->text(); }
     void setAlarmRow(const QString& h, const QString& m, const QString& s)
     {
@@ -131,10 +127,10 @@ private slots:
             auto* off = control<QRadioButton>("OptAlarm(0)");
             const QPointF at = QRectF(off->rect()).center();
             for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-                QCoreApplication::postEvent(off, new QMouseEvent(type, at, off->mapToGlobal(at), Qt::LeftButton,
-                                                                 type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                                  : Qt::NoButton,
-                                                                 Qt::NoModifier));
+                QCoreApplication::postEvent(
+                    off,
+                    new QMouseEvent(type, at, off->mapToGlobal(at), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
         };
         m_platform->clock.current.setTime(QTime(7, 5, 0));
         QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:05:00"), Patience);

@@ -1,17 +1,17 @@
 #include "Controls.h"
 #include "FakePlatform.h"
 
-#include "app/frmTime1.h"
 #include "app/MainHints.h"
 #include "app/TabControl.h"
+#include "app/frmTime1.h"
 #include "ui/HintLine.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -112,8 +112,8 @@ private slots:
         QTest::newRow("decorative picture keeps") << QStringList{"cmdRiduci", "Img3"} << "Riduce a icona";
         QTest::newRow("tab strip clears") << QStringList{"cmdRiduci", "SSTab1"} << "";
         QTest::newRow("drive list keeps") << QStringList{"cmdAggiornaDRV", "Drive1"} << "Rilegge l'unità selezionata";
-        QTest::newRow("system labels keep") << QStringList{"cmdSysInfo", "lblNumColori"}
-                                            << "Informazioni dettagliate Sistema";
+        QTest::newRow("system labels keep")
+            << QStringList{"cmdSysInfo", "lblNumColori"} << "Informazioni dettagliate Sistema";
         QTest::newRow("address book button") << QStringList{"cmdCaricaDb"} << "Carica archivio";
     }
     void hintLine()
@@ -143,7 +143,8 @@ private slots:
         QTest::newRow("Ctrl+Tab") << 0 << int(Qt::Key_Tab) << ctrl << 1;
         QTest::newRow("Ctrl+Tab from the last") << 2 << int(Qt::Key_Tab) << ctrl << 0;
         QTest::newRow("Ctrl+Shift+Tab") << 1 << int(Qt::Key_Backtab) << int(ctrl | Qt::ShiftModifier) << 0;
-        QTest::newRow("Ctrl+Shift+Tab from the first") << 0 << int(Qt::Key_Backtab) << int(ctrl | Qt::ShiftModifier) << 2;
+        QTest::newRow("Ctrl+Shift+Tab from the first")
+            << 0 << int(Qt::Key_Backtab) << int(ctrl | Qt::ShiftModifier) << 2;
         QTest::newRow("Ctrl+PgDn") << 1 << int(Qt::Key_PageDown) << ctrl << 2;
         QTest::newRow("Ctrl+PgUp") << 1 << int(Qt::Key_PageUp) << ctrl << 0;
     }
@@ -170,9 +171,7 @@ private slots:
     void aboutGivesTheFocusToTheTab()
     {
         frmTime1 window(m_platform->context());
-        whenModal([](QWidget* about) {
-            QTest::keyClick(about->findChild<QPushButton*>("CmdChiudi"), Qt::Key_Space);
-        });
+        whenModal([](QWidget* about) { QTest::keyClick(about->findChild<QPushButton*>("CmdChiudi"), Qt::Key_Space); });
         window.startUp();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));

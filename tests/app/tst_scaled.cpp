@@ -107,8 +107,12 @@ QList<Caption> captionsOf(QWidget* window)
         if (!shown(l) || l->text().trimmed().isEmpty() || Qt::mightBeRichText(l->text()))
             continue;
         const bool wrap = l->wordWrap();
-        all << Caption{describe(l), l->text(), l->font(), inWindow(l, labelArea(l)),
-                       int(l->alignment()) | (wrap ? Qt::TextWordWrap : 0), !wrap && !l->text().contains(u'\n')};
+        all << Caption{describe(l),
+                       l->text(),
+                       l->font(),
+                       inWindow(l, labelArea(l)),
+                       int(l->alignment()) | (wrap ? Qt::TextWordWrap : 0),
+                       !wrap && !l->text().contains(u'\n')};
     }
     for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
         if (!shown(e) || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal)
@@ -132,8 +136,9 @@ QList<Caption> captionsOf(QWidget* window)
         const int start = title.center().x() - metrics.horizontalAdvance(text) / 2
                           + metrics.horizontalAdvance(text.left(text.indexOf(trimmed)));
         title = QRect(start - 1, title.top(), metrics.horizontalAdvance(trimmed) + 3, title.height());
-        all << Caption{describe(box), box->title(), box->font(), inWindow(box, title),
-                       Qt::AlignCenter | Qt::TextShowMnemonic, true};
+        all << Caption{
+            describe(box), box->title(), box->font(), inWindow(box, title), Qt::AlignCenter | Qt::TextShowMnemonic,
+            true};
     }
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
         if (!shown(b) || b->text().trimmed().isEmpty())
@@ -143,9 +148,8 @@ QList<Caption> captionsOf(QWidget* window)
             QStyleOptionButton option;
             option.initFrom(b);
             option.text = b->text();
-            area = b->style()->subElementRect(qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxContents
-                                                                          : QStyle::SE_RadioButtonContents,
-                                              &option, b);
+            area = b->style()->subElementRect(
+                qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, b);
         } else {
             const int edge = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
             area.adjust(edge, edge, -edge, -edge);
@@ -161,8 +165,12 @@ QList<Caption> captionsOf(QWidget* window)
             const QRect tab = bar->tabRect(i).adjusted(2, 3, -2, -2);
             const int advance = QFontMetrics(bar->font()).horizontalAdvance(bar->tabText(i).trimmed());
             const QRect text(tab.center().x() - advance / 2 - 3, tab.top(), advance + 7, tab.height());
-            all << Caption{describe(bar) + u'/' + bar->tabText(i), bar->tabText(i), bar->font(), inWindow(bar, text),
-                           Qt::AlignCenter | Qt::TextShowMnemonic, true};
+            all << Caption{describe(bar) + u'/' + bar->tabText(i),
+                           bar->tabText(i),
+                           bar->font(),
+                           inWindow(bar, text),
+                           Qt::AlignCenter | Qt::TextShowMnemonic,
+                           true};
         }
     }
     return all;
@@ -296,7 +304,8 @@ QString fault(const QImage& image, double ratio, const Caption& c)
     // letters whose widths were rounded to whole pixels left two thirds of a blank or a whole one
     // at 125 %. The widest gaps are the blanks.
     auto byWidth = [](QList<Ink::Gap> gaps) {
-        std::stable_sort(gaps.begin(), gaps.end(), [](const Ink::Gap& a, const Ink::Gap& b) { return a.width > b.width; });
+        std::stable_sort(gaps.begin(), gaps.end(),
+                         [](const Ink::Gap& a, const Ink::Gap& b) { return a.width > b.width; });
         return gaps;
     };
     const int k = int(blanks.size());
@@ -331,15 +340,16 @@ QString brokenBorder(const QImage& image, double ratio, const QWidget* w, int lo
     for (const QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
         seen &= inWindow(p, p->rect());
     if (seen != inWindow(w, w->rect()) || !image.rect().contains(all))
-        return describe(w) + QStringLiteral(": the border is cut, only (%1, %2) %3 x %4 of the box (%5, %6) %7 x %8 shows")
-                                 .arg(seen.x())
-                                 .arg(seen.y())
-                                 .arg(seen.width())
-                                 .arg(seen.height())
-                                 .arg(w->mapTo(w->window(), QPoint()).x())
-                                 .arg(w->mapTo(w->window(), QPoint()).y())
-                                 .arg(w->width())
-                                 .arg(w->height());
+        return describe(w)
+               + QStringLiteral(": the border is cut, only (%1, %2) %3 x %4 of the box (%5, %6) %7 x %8 shows")
+                     .arg(seen.x())
+                     .arg(seen.y())
+                     .arg(seen.width())
+                     .arg(seen.height())
+                     .arg(w->mapTo(w->window(), QPoint()).x())
+                     .arg(w->mapTo(w->window(), QPoint()).y())
+                     .arg(w->width())
+                     .arg(w->height());
     const int band = int(std::floor(logicalWidth * ratio + 1e-9));
     const int corner = band + 1;
     QStringList broken;
@@ -363,7 +373,8 @@ QString brokenBorder(const QImage& image, double ratio, const QWidget* w, int lo
         uniform(QPoint(all.left() + corner, all.top() + d), QPoint(1, 0), across, QStringLiteral("top row %1").arg(d));
         uniform(QPoint(all.left() + corner, all.bottom() - d), QPoint(1, 0), across,
                 QStringLiteral("bottom row %1").arg(d));
-        uniform(QPoint(all.left() + d, all.top() + corner), QPoint(0, 1), down, QStringLiteral("left column %1").arg(d));
+        uniform(QPoint(all.left() + d, all.top() + corner), QPoint(0, 1), down,
+                QStringLiteral("left column %1").arg(d));
         uniform(QPoint(all.right() - d, all.top() + corner), QPoint(0, 1), down,
                 QStringLiteral("right column %1").arg(d));
     }
@@ -494,12 +505,10 @@ private slots:
     {
         QTest::addColumn<WindowFactory>("make");
         QTest::newRow("frmAbout") << WindowFactory([](const Platform& p) -> QWidget* { return new frmAbout(p); });
-        QTest::newRow("frmPopcal") << WindowFactory([](const Platform& p) -> QWidget* {
-            return new frmPopcal(p, nullptr);
-        });
-        QTest::newRow("frmPassword") << WindowFactory([](const Platform& p) -> QWidget* {
-            return new frmPassword(p, nullptr);
-        });
+        QTest::newRow("frmPopcal") << WindowFactory(
+            [](const Platform& p) -> QWidget* { return new frmPopcal(p, nullptr); });
+        QTest::newRow("frmPassword") << WindowFactory(
+            [](const Platform& p) -> QWidget* { return new frmPassword(p, nullptr); });
         QTest::newRow("SystemInfoWindow") << WindowFactory([](const Platform& p) -> QWidget* {
             auto* info = new SystemInfoWindow(p, nullptr);
             info->reload();
@@ -587,8 +596,7 @@ int main(int argc, char* argv[])
     // carry that Xft.dpi, loaded before the application connects.
     std::unique_ptr<XSession> session;
     if (xftDpi() > 0) {
-        session = std::make_unique<XSession>(g_xScreen, QString(),
-                                             QStringLiteral("Xft.dpi: %1").arg(xftDpi()));
+        session = std::make_unique<XSession>(g_xScreen, QString(), QStringLiteral("Xft.dpi: %1").arg(xftDpi()));
         if (!session->error().isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(session->error()));
             return 1;

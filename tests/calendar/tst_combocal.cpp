@@ -77,14 +77,14 @@ private slots:
         QTest::addColumn<int>("firstColumn");
         QTest::addColumn<QDate>("after");
         QTest::newRow("31 days from a Saturday fill rows 2-7") << 3 << 1997 << QDate() << 31 << 6 << QDate(1997, 3, 1);
-        QTest::newRow("28 days from a Sunday fill rows 2-5") << 2 << 2015 << QDate(2015, 1, 9) << 28 << 0
-                                                             << QDate(2015, 2, 9);
+        QTest::newRow("28 days from a Sunday fill rows 2-5")
+            << 2 << 2015 << QDate(2015, 1, 9) << 28 << 0 << QDate(2015, 2, 9);
         QTest::newRow("leap February") << 2 << 1996 << QDate(1996, 1, 29) << 29 << 4 << QDate(1996, 2, 29);
         QTest::newRow("February 1900") << 2 << 1900 << QDate() << 28 << 4 << QDate(1900, 2, 1);
-        QTest::newRow("December runs through January") << 12 << 1997 << QDate(1997, 11, 30) << 31 << 1
-                                                       << QDate(1997, 12, 30);
-        QTest::newRow("31 January painted as February") << 2 << 1997 << QDate(1997, 1, 31) << 28 << 6
-                                                        << QDate(1997, 3, 3);
+        QTest::newRow("December runs through January")
+            << 12 << 1997 << QDate(1997, 11, 30) << 31 << 1 << QDate(1997, 12, 30);
+        QTest::newRow("31 January painted as February")
+            << 2 << 1997 << QDate(1997, 1, 31) << 28 << 6 << QDate(1997, 3, 3);
     }
     void paintCalendar()
     {
@@ -247,8 +247,8 @@ private slots:
         image.show();
         int clicks = 0;
         connect(&image, &ImageBox::clicked, [&] { ++clicks; });
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), image.mapToGlobal(QPointF(5, 5)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), image.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&image, &release);
         QCOMPARE(clicks, 0);
         QTest::mouseClick(&image, Qt::LeftButton, {}, QPoint(5, 5));
@@ -287,51 +287,59 @@ private slots:
         QTest::addColumn<QString>("textAfter");
         QTest::addColumn<bool>("open");
 
-        QTest::newRow("typed date, pick a day") << "15/03/1997" << "open; D1 d20; U1 d20" << QDate(1997, 3, 1)
-                                                << QDate(1997, 3, 20) << "20/03/1997" << false;
+        QTest::newRow("typed date, pick a day")
+            << "15/03/1997"
+            << "open; D1 d20; U1 d20" << QDate(1997, 3, 1) << QDate(1997, 3, 20) << "20/03/1997" << false;
         QTest::newRow("no date: present month, the 1st marked")
-            << "" << "open" << QDate(1997, 6, 1) << QDate(1997, 6, 1) << "" << true;
+            << ""
+            << "open" << QDate(1997, 6, 1) << QDate(1997, 6, 1) << "" << true;
         QTest::newRow("earlier 31st runs into the next month")
-            << "31/05/1997" << "open; D1 d31; U1 d31; text:abc; open" << QDate(1997, 6, 1) << QDate(1997, 7, 1)
-            << "abc" << true;
-        QTest::newRow("left arrow across the year") << "10/01/1997" << "open; D1 r0c0; U1 r0c0" << QDate(1996, 12, 1)
-                                                    << QDate(1996, 12, 10) << "10/01/1997" << true;
-        QTest::newRow("right arrow across the year") << "10/12/1997" << "open; D1 r0c6; U1 r0c6"
-                                                     << QDate(1998, 1, 1) << QDate(1998, 1, 10) << "10/12/1997"
-                                                     << true;
+            << "31/05/1997"
+            << "open; D1 d31; U1 d31; text:abc; open" << QDate(1997, 6, 1) << QDate(1997, 7, 1) << "abc" << true;
+        QTest::newRow("left arrow across the year")
+            << "10/01/1997"
+            << "open; D1 r0c0; U1 r0c0" << QDate(1996, 12, 1) << QDate(1996, 12, 10) << "10/01/1997" << true;
+        QTest::newRow("right arrow across the year")
+            << "10/12/1997"
+            << "open; D1 r0c6; U1 r0c6" << QDate(1998, 1, 1) << QDate(1998, 1, 10) << "10/12/1997" << true;
         QTest::newRow("left arrow released on the right one")
-            << "10/01/1997" << "open; D1 r0c0; M1 r1c3; U1 r0c6" << QDate(1997, 2, 1) << QDate(1997, 2, 10)
-            << "10/01/1997" << true;
-        QTest::newRow("arrow released in the grid") << "10/01/1997" << "open; D1 r0c0; M1 d15; U1 d15"
-                                                    << QDate(1997, 1, 1) << QDate(1997, 1, 10) << "10/01/1997" << true;
+            << "10/01/1997"
+            << "open; D1 r0c0; M1 r1c3; U1 r0c6" << QDate(1997, 2, 1) << QDate(1997, 2, 10) << "10/01/1997" << true;
+        QTest::newRow("arrow released in the grid")
+            << "10/01/1997"
+            << "open; D1 r0c0; M1 d15; U1 d15" << QDate(1997, 1, 1) << QDate(1997, 1, 10) << "10/01/1997" << true;
         QTest::newRow("day dragged to a blank cell writes the 1st")
-            << "15/03/1997" << "open; D1 d20; M1 r7c6; U1 r7c6" << QDate(1997, 3, 1) << QDate(1997, 3, 1)
-            << "01/03/1997" << false;
+            << "15/03/1997"
+            << "open; D1 d20; M1 r7c6; U1 r7c6" << QDate(1997, 3, 1) << QDate(1997, 3, 1) << "01/03/1997" << false;
         QTest::newRow("day released in the title row writes the last followed")
-            << "15/03/1997" << "open; D1 d20; M1 d22; M1 r0c3; U1 r0c3" << QDate(1997, 3, 1) << QDate(1997, 3, 22)
-            << "22/03/1997" << false;
+            << "15/03/1997"
+            << "open; D1 d20; M1 d22; M1 r0c3; U1 r0c3" << QDate(1997, 3, 1) << QDate(1997, 3, 22) << "22/03/1997"
+            << false;
         QTest::newRow("release just above the picture counts as the title row")
-            << "15/03/1997" << "open; D1 d20; M1 d22; U1 r-1c3" << QDate(1997, 3, 1) << QDate(1997, 3, 22)
-            << "22/03/1997" << false;
-        QTest::newRow("blank cell pressed and released") << "15/03/1997" << "open; D1 r2c0; U1 r2c0"
-                                                         << QDate(1997, 3, 1) << QDate(1997, 3, 1) << "15/03/1997"
-                                                         << true;
+            << "15/03/1997"
+            << "open; D1 d20; M1 d22; U1 r-1c3" << QDate(1997, 3, 1) << QDate(1997, 3, 22) << "22/03/1997" << false;
+        QTest::newRow("blank cell pressed and released")
+            << "15/03/1997"
+            << "open; D1 r2c0; U1 r2c0" << QDate(1997, 3, 1) << QDate(1997, 3, 1) << "15/03/1997" << true;
         QTest::newRow("weekday row pressed, dragged onto a day")
-            << "15/03/1997" << "open; D1 r1c2; M1 d12; U1 d12" << QDate(1997, 3, 1) << QDate(1997, 3, 12)
-            << "15/03/1997" << true;
-        QTest::newRow("right press inside does nothing") << "15/03/1997" << "open; D2 d20; U2 d20" << QDate(1997, 3, 1)
-                                                         << QDate(1997, 3, 15) << "15/03/1997" << true;
-        QTest::newRow("right press outside closes") << "15/03/1997" << "open; D2 out" << QDate(1997, 3, 1)
-                                                    << QDate(1997, 3, 15) << "15/03/1997" << false;
+            << "15/03/1997"
+            << "open; D1 r1c2; M1 d12; U1 d12" << QDate(1997, 3, 1) << QDate(1997, 3, 12) << "15/03/1997" << true;
+        QTest::newRow("right press inside does nothing")
+            << "15/03/1997"
+            << "open; D2 d20; U2 d20" << QDate(1997, 3, 1) << QDate(1997, 3, 15) << "15/03/1997" << true;
+        QTest::newRow("right press outside closes")
+            << "15/03/1997"
+            << "open; D2 out" << QDate(1997, 3, 1) << QDate(1997, 3, 15) << "15/03/1997" << false;
         QTest::newRow("press on the right edge falls in column 7")
-            << "15/03/1997" << "open; D1 edge r3; U1 edge r3" << QDate(1997, 3, 1) << QDate(1997, 3, 9)
-            << "09/03/1997" << false;
-        QTest::newRow("release far right maps onto a day") << "15/03/1997" << "open; D1 d20; U1 r2c14"
-                                                           << QDate(1997, 3, 1) << QDate(1997, 3, 9) << "09/03/1997"
-                                                           << false;
+            << "15/03/1997"
+            << "open; D1 edge r3; U1 edge r3" << QDate(1997, 3, 1) << QDate(1997, 3, 9) << "09/03/1997" << false;
+        QTest::newRow("release far right maps onto a day")
+            << "15/03/1997"
+            << "open; D1 d20; U1 r2c14" << QDate(1997, 3, 1) << QDate(1997, 3, 9) << "09/03/1997" << false;
         QTest::newRow("moves in the pressed cell change nothing")
-            << "15/03/1997" << "open; D1 r2c0; M1 d5; M1 r2c0; U1 r2c0" << QDate(1997, 3, 1)
-            << QDate(1997, 3, 5) << "15/03/1997" << true;
+            << "15/03/1997"
+            << "open; D1 r2c0; M1 d5; M1 r2c0; U1 r2c0" << QDate(1997, 3, 1) << QDate(1997, 3, 5) << "15/03/1997"
+            << true;
     }
     void pointerSequences()
     {

@@ -9,7 +9,7 @@ class tst_MonthGrid : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void days_data()
     {
         QTest::addColumn<int>("year");

@@ -52,7 +52,8 @@ private slots:
         QTest::addColumn<QRect>("mainWindow");
         QTest::addColumn<QPoint>("expected");
         QTest::newRow("6000 x 6000 at the origin") << QRect(0, 0, 6000, 6000) << QPoint(2900, 772);
-        QTest::newRow("offset, halves rounded to even") << QRect(1500, 900, 5990, 7070) << QPoint(1500 + 2995 - 99, 900 + 1414 - 505);
+        QTest::newRow("offset, halves rounded to even")
+            << QRect(1500, 900, 5990, 7070) << QPoint(1500 + 2995 - 99, 900 + 1414 - 505);
     }
     void placement()
     {
@@ -209,13 +210,15 @@ private slots:
         QTest::addColumn<QDate>("requested");
         QTest::addColumn<QString>("secondBox"); // empty: only the question
         QTest::addColumn<QString>("textAfter");
-        QTest::newRow("No changes nothing") << "15/03/1997" << MsgAnswer::No << true << QDate() << "" << "15/03/1997";
+        QTest::newRow("No changes nothing") << "15/03/1997" << MsgAnswer::No << true << QDate() << ""
+                                            << "15/03/1997";
         QTest::newRow("Yes sets the date") << "15/03/1997" << MsgAnswer::Yes << true << QDate(1997, 3, 15) << ""
                                            << "15/03/1997";
         QTest::newRow("empty text") << "" << MsgAnswer::Yes << true << QDate() << "Formato non valido, Riprovare !"
                                     << "";
         QTest::newRow("no such day") << "31/02/1997" << MsgAnswer::Yes << true << QDate()
-                                     << "Formato non valido, Riprovare !" << "";
+                                     << "Formato non valido, Riprovare !"
+                                     << "";
         QTest::newRow("refused by the system") << "15/03/1997" << MsgAnswer::Yes << false << QDate(1997, 3, 15)
                                                << "La data di sistema non è stata cambiata.\nPermesso negato."
                                                << "15/03/1997";
@@ -280,7 +283,9 @@ private slots:
         QCOMPARE(combo.displayMonth(), 12);
 
         const int w = combo.cellWidth(), h = combo.cellHeight(), border = calendar->borderWidth();
-        const auto cellPoint = [&](int row, int col) { return QPoint(col * w + w / 2 + border, row * h + h / 2 + border); };
+        const auto cellPoint = [&](int row, int col) {
+            return QPoint(col * w + w / 2 + border, row * h + h / 2 + border);
+        };
         // Paging back shows the marked day of November in words, and writes nothing.
         QTest::mousePress(calendar, Qt::LeftButton, {}, cellPoint(0, 0));
         QTest::mouseRelease(calendar, Qt::LeftButton, {}, cellPoint(0, 0));

@@ -13,8 +13,7 @@
 class DavServer
 {
 public:
-    enum Kind
-    {
+    enum Kind {
         Radicale, // with a user and password
         Xandikos, // no login; its own address book at /user/contacts/addressbook/
     };
@@ -63,9 +62,9 @@ public:
                              QStringLiteral("--auth-htpasswd-encryption"), QStringLiteral("plain"),
                              QStringLiteral("--logging-level"), QStringLiteral("warning")});
         } else {
-            m_process.start(QStringLiteral("xandikos"), {QStringLiteral("--defaults"), QStringLiteral("-d"), store,
-                                                          QStringLiteral("-l"), QStringLiteral("127.0.0.1"),
-                                                          QStringLiteral("-p"), QString::number(m_port)});
+            m_process.start(QStringLiteral("xandikos"),
+                            {QStringLiteral("--defaults"), QStringLiteral("-d"), store, QStringLiteral("-l"),
+                             QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port)});
         }
         if (!m_process.waitForStarted(10000))
             return false;
@@ -94,9 +93,10 @@ public:
     {
         const QString home = m_kind == Radicale ? QStringLiteral("/mario/") : QStringLiteral("/user/contacts/");
         const QUrl book = url(home + QStringLiteral("rubrica%1/").arg(++m_books));
-        const QByteArray body = "<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
-                                "<set><prop><resourcetype><collection/><C:addressbook/></resourcetype>"
-                                "<displayname>Prova</displayname></prop></set></mkcol>";
+        const QByteArray body =
+            "<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+            "<set><prop><resourcetype><collection/><C:addressbook/></resourcetype>"
+            "<displayname>Prova</displayname></prop></set></mkcol>";
         const CardDavClient::Reply r = CardDavClient(url(), user(), password()).send("MKCOL", book, body);
         if (!r.ok())
             qWarning() << "MKCOL" << r.status << r.error;

@@ -154,9 +154,9 @@ private slots:
         QTemporaryDir dir;
         const QString key = dir.filePath(QStringLiteral("key.pem")), cert = dir.filePath(QStringLiteral("cert.pem"));
         QProcess openssl;
-        openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
-                                                  key, "-out", cert});
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
         QVERIFY(openssl.waitForFinished(60000));
         QCOMPARE(openssl.exitCode(), 0);
         auto* tls = new QSslServer;
@@ -172,7 +172,8 @@ private slots:
         QHash<QString, QByteArray> etags;
         QVERIFY(!client.listCards(server.url("https"), etags));
         QVERIFY2(client.errorString().contains(QLatin1String("certificato")), qPrintable(client.errorString()));
-        QVERIFY2(client.errorString().contains(QStringLiteral("firmato da sé stesso")), qPrintable(client.errorString()));
+        QVERIFY2(client.errorString().contains(QStringLiteral("firmato da sé stesso")),
+                 qPrintable(client.errorString()));
     }
 };
 

@@ -72,7 +72,8 @@ class TestCardDavSync : public QObject
         return sorted(out);
     }
 
-    bool phonePut(DavServer& s, const QUrl& book, const QString& name, const QByteArray& vcard, const QByteArray& etag = {})
+    bool phonePut(DavServer& s, const QUrl& book, const QString& name, const QByteArray& vcard,
+                  const QByteArray& etag = {})
     {
         const CardDavClient::Reply r = client(s)->put(book.resolved(QUrl(name)), vcard, etag);
         if (!r.ok())
@@ -188,7 +189,8 @@ private slots:
         archive.list = {card("Galli", "qui")};
         QHash<QString, QByteArray> etags;
         QVERIFY(client(s)->listCards(book, etags));
-        QVERIFY(phonePut(s, book, "g.vcf", CardMerge::newCard(card("Galli", "la"), "g"), etags.value(book.path() + "g.vcf")));
+        QVERIFY(phonePut(s, book, "g.vcf", CardMerge::newCard(card("Galli", "la"), "g"),
+                         etags.value(book.path() + "g.vcf")));
 
         const CardSync::Counts n = sync(s, book, archive, state);
         QCOMPARE(n.conflicts, 1);

@@ -60,7 +60,8 @@ private slots:
         for (const QString& path : samples) {
             const QString name = QFileInfo(path).baseName();
             for (int f = 0; f < CardField::Count; ++f) {
-                QTest::addRow("%s field %d changed", qPrintable(name), f) << path << f << QStringLiteral("Nuovo; valore, 7");
+                QTest::addRow("%s field %d changed", qPrintable(name), f)
+                    << path << f << QStringLiteral("Nuovo; valore, 7");
                 if (f > CardField::Nome)
                     QTest::addRow("%s field %d emptied", qPrintable(name), f) << path << f << QString();
             }

@@ -45,8 +45,10 @@ private slots:
 
         QTest::newRow("first sync both ways")
             << QList<SyncRecord>{} << Server{{"/b.vcf", "x"}, {"/a.vcf", "y"}} << QList<AddressCard>{rossi, verdi}
-            << QList<SyncAction>{{A::Upload, 0, -1, {}, {}}, {A::Upload, 1, -1, {}, {}},
-                                 {A::Download, -1, -1, "/a.vcf", "y"}, {A::Download, -1, -1, "/b.vcf", "x"}};
+            << QList<SyncAction>{{A::Upload, 0, -1, {}, {}},
+                                 {A::Upload, 1, -1, {}, {}},
+                                 {A::Download, -1, -1, "/a.vcf", "y"},
+                                 {A::Download, -1, -1, "/b.vcf", "x"}};
         QTest::newRow("nothing changed") << synced << Server{{"/r.vcf", "e1"}} << QList<AddressCard>{rossi}
                                          << QList<SyncAction>{};
         QTest::newRow("edited here") << synced << Server{{"/r.vcf", "e1"}} << QList<AddressCard>{rossi2}

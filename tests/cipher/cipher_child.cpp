@@ -15,7 +15,6 @@
 
 #include <csignal>
 
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -37,8 +36,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const QByteArray password = EncodedFile::passwordBytes(args[3]);
-    const EncodedFile::Outcome outcome = args[1] == QLatin1String("encode") ? EncodedFile::Codifica(QFile::encodeName(args[2]), password)
-                                                                            : EncodedFile::Decodifica(QFile::encodeName(args[2]), password);
+    const EncodedFile::Outcome outcome = args[1] == QLatin1String("encode")
+                                             ? EncodedFile::Codifica(QFile::encodeName(args[2]), password)
+                                             : EncodedFile::Decodifica(QFile::encodeName(args[2]), password);
     QTextStream(stdout) << outcome.message;
     return outcome.ok ? 0 : 1;
 }

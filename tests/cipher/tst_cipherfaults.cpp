@@ -110,8 +110,8 @@ private slots:
         QFETCH(bool, linked);
         QFETCH(bool, copyFits);
         QFETCH(QString, stage);
-        const QString folder = m_mount + "/" + QString::number(QTest::currentDataTag()[0] == 'd') +
-                               (linked ? "l" : "") + (copyFits ? "c" : "");
+        const QString folder = m_mount + "/" + QString::number(QTest::currentDataTag()[0] == 'd') + (linked ? "l" : "")
+                               + (copyFits ? "c" : "");
         QVERIFY(QDir().mkpath(folder));
         const QString p = folder + "/grande.txt";
         const qsizetype size = copyFits ? 3 * EncodedFile::BlockSize : 5 * EncodedFile::BlockSize;
@@ -142,11 +142,11 @@ private slots:
         }
 
         const QByteArray path = QFile::encodeName(p);
-        const EncodedFile::Outcome o =
-            mode == "encode" ? EncodedFile::Codifica(path, "segreto") : EncodedFile::Decodifica(path, "segreto");
+        const EncodedFile::Outcome o = mode == "encode" ? EncodedFile::Codifica(path, "segreto")
+                                                        : EncodedFile::Decodifica(path, "segreto");
         QVERIFY(!o.ok);
-        QVERIFY2(o.message.startsWith(stage) && o.message.contains(p) && o.message.contains("spazio esaurito") &&
-                     o.message.contains("non è stato modificato"),
+        QVERIFY2(o.message.startsWith(stage) && o.message.contains(p) && o.message.contains("spazio esaurito")
+                     && o.message.contains("non è stato modificato"),
                  qPrintable(o.message));
         QCOMPARE(readFile(p), content);
         expected.sort();
@@ -197,8 +197,8 @@ private slots:
             // A file system that does not give numbers again: the copy takes the name the
             // newest file would give it.
             reused = folder + QStringLiteral("/nuova-%1.txt").arg(made);
-            const QByteArray renamed = QFile::encodeName(folder) + "/.pravento-" +
-                                       QByteArray::number(inode(reused), 16) + ".copia";
+            const QByteArray renamed = QFile::encodeName(folder) + "/.pravento-" + QByteArray::number(inode(reused), 16)
+                                       + ".copia";
             QCOMPARE(::rename(copy.constData(), renamed.constData()), 0);
             copy = renamed;
             qInfo("no inode number given again in %d new files: the copy named after the newest one's", made);

@@ -3,11 +3,11 @@
 #include "FakePlatform.h"
 #include "TestFiles.h"
 #include "cipher/CipherFrame.h"
-#include "cipher/frmPassword.h"
 #include "cipher/EncodedFile.h"
-#include "platform/SafeRewrite.h"
 #include "cipher/TextCipher.h"
 #include "cipher/TextView.h"
+#include "cipher/frmPassword.h"
+#include "platform/SafeRewrite.h"
 #include "ui/ClassicStyle.h"
 #include "ui/Twips.h"
 
@@ -366,8 +366,8 @@ private slots:
         QVERIFY(writeFile(p, "a met"));
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(p).constData(), &st), 0);
-        const QString leftover = m_dir.filePath(".pravento-" + QString::number(quint64(st.st_ino), 16) +
-                                                (made == "new" ? ".nuovo" : ".copia"));
+        const QString leftover = m_dir.filePath(".pravento-" + QString::number(quint64(st.st_ino), 16)
+                                                + (made == "new" ? ".nuovo" : ".copia"));
         // A copy written by a run on this file, or on another that had its inode number.
         const QString owner = made == "foreign" ? m_dir.filePath("altro.txt") : p;
         if (made == "foreign")
@@ -446,7 +446,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("lines");
-        QTest::newRow("text shown whole") << QByteArray("riga uno\nriga due\n\nfine") << "riga uno\nriga due\n\nfine" << 4;
+        QTest::newRow("text shown whole")
+            << QByteArray("riga uno\nriga due\n\nfine") << "riga uno\nriga due\n\nfine" << 4;
         QTest::newRow("empty file") << QByteArray() << "" << 1;
         QTest::newRow("NUL at 5000 shown, at 5001 ends the text")
             << QByteArray(4999, 'a') + QByteArray(1, '\0') + QByteArray(1, '\0') + "coda"

@@ -122,14 +122,14 @@ private slots:
         Outcome o = Codifica(p, "segreto");
         QVERIFY2(o.ok, qPrintable(o.message));
         QCOMPARE(readFile(p), encodedForm(plain, "segreto"));
-        QCOMPARE(QFile::permissions(p), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser |
-                                            QFile::WriteUser);
+        QCOMPARE(QFile::permissions(p),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);
 
         o = Decodifica(p, "segreto");
         QVERIFY2(o.ok, qPrintable(o.message));
         QCOMPARE(readFile(p), plain);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter("roundtrip"),
-                 QStringList{"roundtrip.txt"}); // no temporary file left behind
+                 QStringList{"roundtrip.txt"});       // no temporary file left behind
         QTRY_COMPARE(openDescriptors(), descriptors); // the replaced files are let go
     }
 

@@ -88,8 +88,8 @@ class TestFileIdentity : public QObject
         run.setProcessEnvironment(env);
         run.start("setpriv",
                   QStringList{"--reuid=" + QString::number(m_uid), "--regid=" + QString::number(m_gid), "--init-groups",
-                              "--", QCoreApplication::applicationDirPath() + "/cipher_child"} +
-                      args);
+                              "--", QCoreApplication::applicationDirPath() + "/cipher_child"}
+                      + args);
         if (!run.waitForFinished(120000))
             return -1;
         if (message)
@@ -110,8 +110,9 @@ private slots:
         if (!::getgrnam(Shared))
             m_madeGroup = QProcess::execute("groupadd", {Shared}) == 0;
         if (!::getpwnam(User))
-            m_madeUser = QProcess::execute("useradd", {"-M", "-N", "-g", "users", "-G", Shared, "-s",
-                                                       "/usr/sbin/nologin", User}) == 0;
+            m_madeUser = QProcess::execute("useradd",
+                                           {"-M", "-N", "-g", "users", "-G", Shared, "-s", "/usr/sbin/nologin", User})
+                         == 0;
         if (const passwd* pw = ::getpwnam(User)) {
             m_uid = pw->pw_uid;
             m_gid = pw->pw_gid;
@@ -264,8 +265,8 @@ private slots:
         QVERIFY(acl != "<none>");
 
         for (bool encode : {true, false}) {
-            const EncodedFile::Outcome o =
-                encode ? EncodedFile::Codifica(p, "segreto") : EncodedFile::Decodifica(p, "segreto");
+            const EncodedFile::Outcome o = encode ? EncodedFile::Codifica(p, "segreto")
+                                                  : EncodedFile::Decodifica(p, "segreto");
             QVERIFY2(o.ok, qPrintable(o.message));
             QCOMPARE(attribute(p, "system.posix_acl_access"), acl);
             QCOMPARE(attribute(p, "user.pravento.nota"), QByteArray("da conservare"));
@@ -360,7 +361,7 @@ private slots:
     {
         QTest::addColumn<QString>("made");
         QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("blocks");   // Codifica refused while it is there
+        QTest::addColumn<bool>("blocks");     // Codifica refused while it is there
         QTest::addColumn<QString>("refusal"); // of a restore; empty when it restores
         using L = SafeRewrite::Leftover;
         QTest::newRow("this file's old content") << "own" << int(L::CompleteCopy) << true << "";
@@ -384,8 +385,8 @@ private slots:
         const QByteArray p = QFile::encodeName(f + "/lettera.txt");
         const QByteArray now = "lettera di adesso";
         QVERIFY(writeFile(QFile::decodeName(p), now));
-        const QByteArray copy =
-            QFile::encodeName(f) + "/.pravento-" + QByteArray::number(quint64(statOf(p).st_ino), 16) + ".copia";
+        const QByteArray copy = QFile::encodeName(f) + "/.pravento-" + QByteArray::number(quint64(statOf(p).st_ino), 16)
+                                + ".copia";
         QByteArray bytes;
         if (made == "own")
             bytes = copyOf(p, "lettera di prima");

@@ -57,7 +57,10 @@ class TestTextCipher : public QObject
     bool m_wide;
 
 public:
-    explicit TestTextCipher(bool wide) : m_wide(wide) {}
+    explicit TestTextCipher(bool wide)
+        : m_wide(wide)
+    {
+    }
 
 private slots:
     void initTestCase()

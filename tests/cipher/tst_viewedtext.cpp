@@ -46,8 +46,8 @@ private slots:
         QTest::newRow("UTF-8 cut at the end") << QByteArray("abc\xc3") << QString::fromLatin1("abc\xc3") << 1 << false;
         QTest::newRow("overlong form") << QByteArray("a\xc0\x80") << QString::fromLatin1("a\xc0\x80") << 1 << false;
         QTest::newRow("surrogate") << QByteArray("a\xed\xa0\x80") << QString::fromLatin1("a\xed\xa0\x80") << 1 << false;
-        QTest::newRow("invalid byte far in")
-            << QByteArray(3 << 20, 'x') + "\xff" << QString::fromLatin1(QByteArray(3 << 20, 'x') + "\xff") << 1 << false;
+        QTest::newRow("invalid byte far in") << QByteArray(3 << 20, 'x') + "\xff"
+                                             << QString::fromLatin1(QByteArray(3 << 20, 'x') + "\xff") << 1 << false;
     }
     // The same text whether the file is indexed in one step or in steps of a few bytes
     // that cut lines, UTF-8 sequences and the NUL search.
@@ -100,8 +100,7 @@ private slots:
         const QString shownLine = longLine.chopped(1);
         for (qint64 column : {0, 1, 65535, 65536, 65537, 200001, 599999, 600000, 700000, 3}) {
             const qint64 offset = viewed.offsetOfColumn(20000, column);
-            QCOMPARE(QString::fromUtf8(content.mid(starts[20000], offset - starts[20000])),
-                     longLine.left(column));
+            QCOMPARE(QString::fromUtf8(content.mid(starts[20000], offset - starts[20000])), longLine.left(column));
             const QString slice = viewed.lineSlice(20000, column, 40);
             QCOMPARE(slice, shownLine.mid(column, 40));
         }
@@ -120,8 +119,8 @@ private slots:
         QWidget* area = view.viewport();
         const int w = view.fontMetrics().horizontalAdvance('M');
         const int h = view.fontMetrics().lineSpacing();
-        QTest::mousePress(area, Qt::LeftButton, {}, QPoint(4 + 6 * w, h / 2));        // before "riga"
-        QTest::mouseMove(area, QPoint(4 + 7 * w, h + h / 2));                          // after "seconda"
+        QTest::mousePress(area, Qt::LeftButton, {}, QPoint(4 + 6 * w, h / 2)); // before "riga"
+        QTest::mouseMove(area, QPoint(4 + 7 * w, h + h / 2));                  // after "seconda"
         QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(4 + 7 * w, h + h / 2));
         QCOMPARE(view.selectedText(), "riga\nseconda");
         QApplication::clipboard()->clear();
@@ -151,7 +150,8 @@ private slots:
         QTest::mouseMove(area, afterX);
         QTest::mouseRelease(area, Qt::LeftButton, {}, afterX);
         QCOMPARE(view.selectedText(), "bc\n" + second.left(3));
-        QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, QPoint(4 + m.horizontalAdvance(second) + 2, h + h / 2));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(4 + m.horizontalAdvance(second) + 2, h + h / 2));
         QCOMPARE(view.selectedText(), "bc\n" + second);
     }
 

@@ -33,11 +33,7 @@ struct AlarmWindow
         window.resize(400, 300);
         window.show();
     }
-    template <typename T = QWidget>
-    T* control(const QString& name)
-    {
-        return ::control<T>(frame, name);
-    }
+    template <typename T = QWidget> T* control(const QString& name) { return ::control<T>(frame, name); }
     void click(const QString& name) { QTest::mouseClick(control(name), Qt::LeftButton); }
     void arm(bool continuous)
     {
@@ -55,7 +51,8 @@ struct AlarmWindow
     void meanwhile(const QString& what)
     {
         if (what == "exit") {
-            QMetaObject::invokeMethod(frame, [f = frame] { f->closeDevice(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                frame, [f = frame] { f->closeDevice(); }, Qt::QueuedConnection);
             return;
         }
         QWidget* target = control(what == "off" ? "OptAlarm(0)" : what == "i." ? "optModo(1)" : what);
@@ -63,8 +60,8 @@ struct AlarmWindow
         const QPointF global = target->mapToGlobal(local);
         QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
                                                             Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
-                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
     }
 };
 
@@ -113,10 +110,10 @@ private slots:
         QTest::addColumn<QTime>("alarmAt");
         QTest::addColumn<int>("plays");
         QTest::newRow("the alarm second") << QTime(7, 4, 59) << QTime(7, 5, 0) << true << QTime(7, 5, 0) << 1;
-        QTest::newRow("the clock jumped 30 s past it") << QTime(7, 4, 59) << QTime(7, 5, 30) << true
-                                                       << QTime(7, 5, 0) << 1;
-        QTest::newRow("the clock jumped 90 s past it") << QTime(7, 4, 59) << QTime(7, 6, 30) << true
-                                                       << QTime(7, 5, 0) << 0;
+        QTest::newRow("the clock jumped 30 s past it")
+            << QTime(7, 4, 59) << QTime(7, 5, 30) << true << QTime(7, 5, 0) << 1;
+        QTest::newRow("the clock jumped 90 s past it")
+            << QTime(7, 4, 59) << QTime(7, 6, 30) << true << QTime(7, 5, 0) << 0;
         QTest::newRow("a second early") << QTime(7, 4, 58) << QTime(7, 4, 59) << true << QTime(7, 5, 0) << 0;
         QTest::newRow("not armed") << QTime(7, 4, 59) << QTime(7, 5, 0) << false << QTime(7, 5, 0) << 0;
         QTest::newRow("no time of day") << QTime(0, 59, 59) << QTime(1, 0, 0) << true << QTime() << 0;
@@ -143,7 +140,7 @@ private slots:
             w.tick(now.addSecs(1), alarmAt);
             QCOMPARE(w.fake.media.count("play"), plays);
         }
-        QCOMPARE(timer.count(), 0); // a single ring leaves the clock's timer alone
+        QCOMPARE(timer.count(), 0);                                 // a single ring leaves the clock's timer alone
         QCOMPARE(w.frame->AllarmeAttivo(), qint16(armed ? -1 : 0)); // ringing does not disarm
     }
 
@@ -205,11 +202,11 @@ private slots:
         w.tick(QTime(12, 0, 0), QTime(12, 0, 0));
         QCOMPARE(playedAt.size(), 3);
         for (int i = 1; i < playedAt.size(); ++i)
-            QVERIFY2(playedAt[i] - playedAt[i - 1] >= 900, qPrintable(QString("rounds began at %1 ms").arg(
-                                                                 QStringList{QString::number(playedAt[0]),
-                                                                             QString::number(playedAt[1]),
-                                                                             QString::number(playedAt[2])}
-                                                                     .join(", "))));
+            QVERIFY2(playedAt[i] - playedAt[i - 1] >= 900,
+                     qPrintable(QString("rounds began at %1 ms")
+                                    .arg(QStringList{QString::number(playedAt[0]), QString::number(playedAt[1]),
+                                                     QString::number(playedAt[2])}
+                                             .join(", "))));
         QCOMPARE(w.frame->AllarmeAttivo(), qint16(0));
     }
 

@@ -65,8 +65,7 @@ private slots:
         QTest::newRow("the same time of another part of the day")
             << at << QStringList{"19:04:59", "19:05:00"} << QList<bool>{false, false};
         QTest::newRow("first tick ever, on the alarm second") << at << QStringList{"07:05:00"} << QList<bool>{true};
-        QTest::newRow("first tick ever, after the alarm second") << at << QStringList{"07:05:10"}
-                                                                 << QList<bool>{false};
+        QTest::newRow("first tick ever, after the alarm second") << at << QStringList{"07:05:10"} << QList<bool>{false};
     }
     void ticksThatRing()
     {

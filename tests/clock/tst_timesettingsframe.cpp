@@ -30,11 +30,7 @@ class TestTimeSettingsFrame : public QObject
     QWidget* m_window = nullptr;
     TimeSettingsFrame* m_frame = nullptr;
 
-    template <typename T = QWidget>
-    T* control(const QString& name)
-    {
-        return ::control<T>(m_frame, name);
-    }
+    template <typename T = QWidget> T* control(const QString& name) { return ::control<T>(m_frame, name); }
     QLineEdit* field(const QString& name) { return control<QLineEdit>(name); }
     // The alarm row's three texts, as the fields hold them.
     QString alarmTexts()
@@ -160,16 +156,26 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("beeps");
         QTest::addColumn<int>("messages");
-        QTest::newRow("digit over the selection") << "7" << "7" << 0 << 0;
-        QTest::newRow("two digits") << "12" << "12" << 0 << 0;
-        QTest::newRow("07 turns to 7") << "07" << "7" << 0 << 0;
-        QTest::newRow("75 refused") << "75" << "0" << 1 << 1;
-        QTest::newRow("letter") << "x" << "00" << 1 << 0;
-        QTest::newRow("backspace") << "<bs>" << "00" << 1 << 0;
-        QTest::newRow("enter") << "<enter>" << "00" << 1 << 0;
-        QTest::newRow("paste shortcut") << "<paste>" << "00" << 1 << 0;
-        QTest::newRow("delete empties") << "<del>" << "" << 0 << 0;
-        QTest::newRow("context menu paste of a non-number") << "<menu paste>" << "00" << 1 << 1;
+        QTest::newRow("digit over the selection") << "7"
+                                                  << "7" << 0 << 0;
+        QTest::newRow("two digits") << "12"
+                                    << "12" << 0 << 0;
+        QTest::newRow("07 turns to 7") << "07"
+                                       << "7" << 0 << 0;
+        QTest::newRow("75 refused") << "75"
+                                    << "0" << 1 << 1;
+        QTest::newRow("letter") << "x"
+                                << "00" << 1 << 0;
+        QTest::newRow("backspace") << "<bs>"
+                                   << "00" << 1 << 0;
+        QTest::newRow("enter") << "<enter>"
+                               << "00" << 1 << 0;
+        QTest::newRow("paste shortcut") << "<paste>"
+                                        << "00" << 1 << 0;
+        QTest::newRow("delete empties") << "<del>"
+                                        << "" << 0 << 0;
+        QTest::newRow("context menu paste of a non-number") << "<menu paste>"
+                                                            << "00" << 1 << 1;
     }
 
     void keys()
@@ -190,8 +196,7 @@ private slots:
         else if (typed == "<menu paste>") {
             QApplication::clipboard()->setText(QStringLiteral("4x"));
             seconds->paste(); // what the field's context menu does
-        }
-        else
+        } else
             QTest::keyClicks(seconds, typed);
         QTEST(seconds->text(), "text");
         QTEST(m_fake->beeper.count, "beeps");
@@ -206,9 +211,12 @@ private slots:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("messages");
-        QTest::newRow("-1 wraps to 23") << "-1" << "23" << 0;
-        QTest::newRow("59 refused") << "59" << "0" << 1;
-        QTest::newRow("12 taken") << "12" << "12" << 0;
+        QTest::newRow("-1 wraps to 23") << "-1"
+                                        << "23" << 0;
+        QTest::newRow("59 refused") << "59"
+                                    << "0" << 1;
+        QTest::newRow("12 taken") << "12"
+                                  << "12" << 0;
     }
     void menuPasteIntoActiveHours()
     {
@@ -268,9 +276,8 @@ private slots:
         const QString reason = QStringLiteral("Permesso negato: servono i diritti di amministratore.");
         QTest::newRow("yes") << MsgAnswer::Yes << true << QList<QTime>{QTime(7, 5, 0)} << QStringList{};
         QTest::newRow("no") << MsgAnswer::No << true << QList<QTime>{} << QStringList{};
-        QTest::newRow("refused")
-            << MsgAnswer::Yes << false << QList<QTime>{QTime(7, 5, 0)}
-            << QStringList{"L'ora di sistema non è stata cambiata.\n" + reason + "|48"};
+        QTest::newRow("refused") << MsgAnswer::Yes << false << QList<QTime>{QTime(7, 5, 0)}
+                                 << QStringList{"L'ora di sistema non è stata cambiata.\n" + reason + "|48"};
     }
 
     // "Cambia" takes the focus from the field being edited first, beeps, asks, and on Yes sets
@@ -280,7 +287,9 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, systemAccepts);
         m_fake->dialogs.answers = {answer};
-        m_fake->clock.nextResult = {systemAccepts, systemAccepts ? QString() : QStringLiteral("Permesso negato: servono i diritti di amministratore.")};
+        m_fake->clock.nextResult = {
+            systemAccepts,
+            systemAccepts ? QString() : QStringLiteral("Permesso negato: servono i diritti di amministratore.")};
         QLineEdit* hours = field("txtImpostaora(0)");
         QLineEdit* minutes = field("txtImpostaora(1)");
         QTest::mouseClick(hours, Qt::LeftButton);

@@ -5,7 +5,7 @@
 // A small Debian 12 machine with two screens, unless changed.
 class FakeMachineInfo : public MachineInfo
 {
-  public:
+public:
     QString release = "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
                       "NAME=\"Debian GNU/Linux\"\n"
                       "VERSION_ID=\"12\"\n"

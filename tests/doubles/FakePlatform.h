@@ -4,8 +4,8 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMachineInfo.h"
-#include "FakeMetafileRenderer.h"
 #include "FakeMedia.h"
+#include "FakeMetafileRenderer.h"
 #include "FakeVolumes.h"
 #include "FakeWallpaper.h"
 

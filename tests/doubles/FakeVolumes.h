@@ -13,7 +13,7 @@
 // outlives the double, as one on a real hung mount outlives the real volumes.
 class FakeVolumes : public Volumes
 {
-  public:
+public:
     // What the double and its queries share. hold(), release() and running() work after the
     // double is gone, through state().
     struct State
@@ -45,10 +45,10 @@ class FakeVolumes : public Volumes
         bool holding = false;
     };
 
-  private:
+private:
     const std::shared_ptr<State> m_state = std::make_shared<State>();
 
-  public:
+public:
     FakeVolumes()
     {
         spaces["/"] = {0x1b2c3d4e, 250'000'000'000ull, 100'000'000'000ull};

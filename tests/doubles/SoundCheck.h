@@ -39,8 +39,7 @@ inline bool writeToneWav(const QString& path, int ms, int rate = 22050, double h
     out.writeRawData("RIFF", 4);
     out << quint32(36 + data.size());
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2)
-        << quint16(16);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
     out.writeRawData("data", 4);
     out << quint32(data.size());
     out.writeRawData(data.constData(), int(data.size()));
@@ -75,14 +74,14 @@ inline bool writeToneAvi(const QString& path, int ms)
         return QByteArray("LIST") + u32(quint32(data.size() + 4)) + QByteArray(type, 4) + data;
     };
     const auto rect = u16(0) + u16(0) + u16(w) + u16(h);
-    const QByteArray avih = u32(1000000 / fps) + u32((frameBytes + slice * 2) * fps) + u32(0) + u32(0x10)
-        + u32(frames) + u32(0) + u32(2) + u32(frameBytes) + u32(w) + u32(h) + QByteArray(16, '\0');
+    const QByteArray avih = u32(1000000 / fps) + u32((frameBytes + slice * 2) * fps) + u32(0) + u32(0x10) + u32(frames)
+                            + u32(0) + u32(2) + u32(frameBytes) + u32(w) + u32(h) + QByteArray(16, '\0');
     const QByteArray vids = QByteArray("vidsDIB ") + u32(0) + u16(0) + u16(0) + u32(0) + u32(1) + u32(fps) + u32(0)
-        + u32(frames) + u32(frameBytes) + u32(0xFFFFFFFF) + u32(0) + rect;
-    const QByteArray bitmap = u32(40) + u32(w) + u32(h) + u16(1) + u16(24) + u32(0) + u32(frameBytes) + u32(0)
-        + u32(0) + u32(0) + u32(0);
+                            + u32(frames) + u32(frameBytes) + u32(0xFFFFFFFF) + u32(0) + rect;
+    const QByteArray bitmap = u32(40) + u32(w) + u32(h) + u16(1) + u16(24) + u32(0) + u32(frameBytes) + u32(0) + u32(0)
+                              + u32(0) + u32(0);
     const QByteArray auds = QByteArray("auds") + u32(0) + u32(0) + u16(0) + u16(0) + u32(0) + u32(2) + u32(rate * 2)
-        + u32(0) + u32(quint32(frames * slice)) + u32(slice * 2) + u32(0xFFFFFFFF) + u32(2) + rect;
+                            + u32(0) + u32(quint32(frames * slice)) + u32(slice * 2) + u32(0xFFFFFFFF) + u32(2) + rect;
     const QByteArray pcm = u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) + u16(16);
     const QByteArray hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", vids) + chunk("strf", bitmap))
                                              + list("strl", chunk("strh", auds) + chunk("strf", pcm)));

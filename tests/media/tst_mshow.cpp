@@ -147,7 +147,8 @@ private slots:
             f.close();
             QImage drawn(pixels, QImage::Format_ARGB32);
             drawn.fill(Qt::red);
-            m_platform.metafiles.answer = RenderedMetafile{drawn, QSizeF(pixels.width() * 15.0, pixels.height() * 15.0)};
+            m_platform.metafiles.answer = RenderedMetafile{drawn,
+                                                           QSizeF(pixels.width() * 15.0, pixels.height() * 15.0)};
         } else {
             file = bitmap(name, pixels);
         }
@@ -255,7 +256,8 @@ private slots:
             if (answered || m_platform.metafiles.requests.isEmpty())
                 return;
             ++ticksWhileDrawing;
-            waitPointer = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            waitPointer = QGuiApplication::overrideCursor()
+                          && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
             auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
             if (box && box->objectName() == "dlgDisegno" && box->isVisible()) {
                 boxUp = true;
@@ -343,8 +345,8 @@ private slots:
             // the background is not that colour already).
             const double r = dot.width / 2.0;
             if (dot.width >= 6) {
-                for (const QPointF& d : {QPointF(r - 2, 0), QPointF(0, r - 2), QPointF(-(r - 2), 0), QPointF(0, -(r - 2)),
-                                         QPointF((r - 2) * 0.7, (r - 2) * 0.7)}) {
+                for (const QPointF& d : {QPointF(r - 2, 0), QPointF(0, r - 2), QPointF(-(r - 2), 0),
+                                         QPointF(0, -(r - 2)), QPointF((r - 2) * 0.7, (r - 2) * 0.7)}) {
                     const QColor c = drawing()->point(dot.x + d.x() * 15, dot.y + d.y() * 15);
                     if (c.isValid())
                         QCOMPARE(c, colour);

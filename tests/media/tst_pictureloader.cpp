@@ -34,8 +34,8 @@ QByteArray le32(quint32 v)
 // One 32-bit image of an icon file, filled with one colour.
 QByteArray iconImage(int side, QRgb colour)
 {
-    QByteArray dib = le32(40) + le32(side) + le32(side * 2) + le16(1) + le16(32) + le32(0) + le32(0) + le32(0)
-                     + le32(0) + le32(0) + le32(0);
+    QByteArray dib = le32(40) + le32(side) + le32(side * 2) + le16(1) + le16(32) + le32(0) + le32(0) + le32(0) + le32(0)
+                     + le32(0) + le32(0);
     for (int i = 0; i < side * side; ++i)
         dib += le32(colour | 0xFF000000u);
     const int maskStride = ((side + 31) / 32) * 4;
@@ -269,8 +269,8 @@ private slots:
         QTest::newRow("16, 32, 48") << iconFile({{16, 0xFF0000}, {32, 0x00FF00}, {48, 0x0000FF}}) << QSize(32, 32)
                                     << QRgb(0xFF00FF00);
         QTest::newRow("48 then 32") << iconFile({{48, 0x0000FF}, {32, 0x00FF00}}) << QSize(32, 32) << QRgb(0xFF00FF00);
-        QTest::newRow("no 32: the first") << iconFile({{16, 0xFF0000}, {48, 0x0000FF}}) << QSize(16, 16)
-                                          << QRgb(0xFFFF0000);
+        QTest::newRow("no 32: the first")
+            << iconFile({{16, 0xFF0000}, {48, 0x0000FF}}) << QSize(16, 16) << QRgb(0xFFFF0000);
     }
     void iconShowsThe32x32Image()
     {
@@ -433,7 +433,6 @@ private slots:
         const auto picture = loader.load(write("huge.ico", ico));
         QVERIFY(!picture || (picture->image.width() <= 256 && picture->image.height() <= 256));
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestPictureLoader)

@@ -209,13 +209,17 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("expected");
-        QTest::newRow("case alone") << "rossi" << "ROSSI" << 0;
+        QTest::newRow("case alone") << "rossi"
+                                    << "ROSSI" << 0;
         QTest::newRow("plain before accented") << "citta" << QString::fromUtf8("Città") << -1;
         QTest::newRow("accented before longer") << QString::fromUtf8("Città") << "cittadella" << -1;
         QTest::newRow("accent is no letter of its own") << QString::fromUtf8("Èrcole") << "Ettore" << -1;
-        QTest::newRow("digits as text") << "00100" << "20121" << -1;
-        QTest::newRow("9 after 20121") << "9" << "20121" << 1;
-        QTest::newRow("prefix first") << "De" << "De Luca" << -1;
+        QTest::newRow("digits as text") << "00100"
+                                        << "20121" << -1;
+        QTest::newRow("9 after 20121") << "9"
+                                       << "20121" << 1;
+        QTest::newRow("prefix first") << "De"
+                                      << "De Luca" << -1;
         QTest::newRow("letters differ before accents") << QString::fromUtf8("àb") << "ac" << -1;
         QTest::newRow("first accent decides") << QString::fromUtf8("éa") << QString::fromUtf8("eà") << 1;
         QTest::newRow("outside Latin") << QString::fromUtf8("Ωmega") << QString::fromUtf8("ωmega") << 0;
@@ -225,13 +229,11 @@ private slots:
         QTest::newRow("apostrophe before letters") << QString::fromUtf8("D’Angelo") << "Dalla Via" << -1;
         QTest::newRow("apostrophe after a blank") << QString::fromUtf8("Dell’Acqua") << "De Luca" << 1;
         QTest::newRow("no-break space") << QString::fromUtf8("De\u00A0Luca") << "De Luca" << 0;
-        QTest::newRow("narrow no-break space before a letter")
-            << QString::fromUtf8("De\u202FLuca") << "Dea" << -1;
+        QTest::newRow("narrow no-break space before a letter") << QString::fromUtf8("De\u202FLuca") << "Dea" << -1;
         QTest::newRow("en dash") << QString::fromUtf8("Rossi–Bianchi") << "Rossi-Bianchi" << 0;
         QTest::newRow("curly quotes") << QString::fromUtf8("“Nino”") << "\"Nino\"" << 0;
         QTest::newRow("combining accent") << QString::fromUtf8("Citta\u0300") << QString::fromUtf8("città") << 0;
-        QTest::newRow("combining accent after its plain letter")
-            << "citta" << QString::fromUtf8("citta\u0300") << -1;
+        QTest::newRow("combining accent after its plain letter") << "citta" << QString::fromUtf8("citta\u0300") << -1;
         QTest::newRow("combining accent before a longer word")
             << QString::fromUtf8("citta\u0300") << "cittadella" << -1;
     }
@@ -254,8 +256,9 @@ private slots:
         {
             auto made = DBEngine::CreateDatabase(file, DBEngine::GeneralLocale);
             QSqlQuery q(made->connection());
-            QVERIFY(q.exec(QString::fromUtf8("CREATE TABLE [Gente] ([Cognome] TEXT(28) COLLATE PV_ITALIANO, "
-                                             "[Città] TEXT(28) COLLATE PV_ITALIANO, [Note] LONGTEXT COLLATE PV_ITALIANO)")));
+            QVERIFY(q.exec(
+                QString::fromUtf8("CREATE TABLE [Gente] ([Cognome] TEXT(28) COLLATE PV_ITALIANO, "
+                                  "[Città] TEXT(28) COLLATE PV_ITALIANO, [Note] LONGTEXT COLLATE PV_ITALIANO)")));
             QVERIFY(q.exec(QString::fromUtf8("CREATE INDEX [Città_Index] ON [Gente] ([Città])")));
             QVERIFY(q.exec(QString::fromUtf8("CREATE UNIQUE INDEX [Cognome_Unico] ON [Gente] ([Cognome])")));
             QVERIFY(q.exec(QString::fromUtf8("INSERT INTO [Gente] (rowid, [Cognome], [Città], [Note]) VALUES "
@@ -275,8 +278,9 @@ private slots:
         QVERIFY(q.exec(QString::fromUtf8("SELECT rowid, [Cognome], [Città], [Note] FROM [Gente] ORDER BY rowid")));
         QStringList rows;
         while (q.next())
-            rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(),
-                                                        q.value(2).toString(), q.value(3).toString());
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toString());
         QCOMPARE(rows, QStringList({"5 Rossi Roma uno", QString::fromUtf8("9 bianchi Città "),
                                     QString::fromUtf8("12 Èrcoli  tre")}));
         QVERIFY(q.exec("SELECT count(*) FROM [Altro]"));
@@ -301,14 +305,21 @@ private slots:
 
     void orderFollowsTheCollation()
     {
-        const QStringList names = {QString::fromUtf8("cittadella"), "Zeta",   QString::fromUtf8("Città"),
-                                   "citta",                         "abate", QString::fromUtf8("Ábaco"),
-                                   "20121",                         "9",     "00100"};
+        const QStringList names = {QString::fromUtf8("cittadella"),
+                                   "Zeta",
+                                   QString::fromUtf8("Città"),
+                                   "citta",
+                                   "abate",
+                                   QString::fromUtf8("Ábaco"),
+                                   "20121",
+                                   "9",
+                                   "00100"};
         const QString file = fixture("order.db", names);
         auto db = DBEngine::OpenDatabase(file, true, false);
         auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM [Gente] ORDER BY ") + DBEngine::collated("Cognome"));
-        const QStringList expected = {"00100", "20121", "9", QString::fromUtf8("Ábaco"), "abate", "citta",
-                                      QString::fromUtf8("Città"), "cittadella", "Zeta"};
+        const QStringList expected = {
+            "00100",      "20121", "9", QString::fromUtf8("Ábaco"), "abate", "citta", QString::fromUtf8("Città"),
+            "cittadella", "Zeta"};
         QCOMPARE(surnamesInOrder(*rs), expected);
     }
 
@@ -317,9 +328,9 @@ private slots:
     // recordset from doing either) gives the same sequence, whichever way the file is made.
     void sortKeysAgreeWithTheEngine_data()
     {
-        QTest::addColumn<QString>("index");    // on Cognome, as CREATE INDEX ends
-        QTest::addColumn<bool>("mixed");       // texts whose byte order is not the Italian one
-        QTest::addColumn<qint64>("rowStep");   // between the row numbers
+        QTest::addColumn<QString>("index");  // on Cognome, as CREATE INDEX ends
+        QTest::addColumn<bool>("mixed");     // texts whose byte order is not the Italian one
+        QTest::addColumn<qint64>("rowStep"); // between the row numbers
         QTest::addColumn<QString>("direction");
         QTest::newRow("keys") << "" << true << qint64(1) << "";
         QTest::newRow("keys, descending") << "" << true << qint64(1) << " DESC";
@@ -339,15 +350,18 @@ private slots:
         QFETCH(QString, direction);
         // Texts of one case whose byte order is the Italian order, with keys shorter and
         // longer than eight bytes, equal ones and missing ones.
-        QStringList names = {"",         "00100",     "20121",    "9",         "a",         "ab",
-                             "abcdefg",  "abcdefgh",  "abcdefghi", "d'angelo",  "dalla via", "de luca",
-                             "de luca",  "della rocca", "rossi",  "rossi bianchi", "rossi-bianchi", "zeta"};
+        QStringList names = {
+            "",         "00100",         "20121",         "9",         "a",       "ab",      "abcdefg",
+            "abcdefgh", "abcdefghi",     "d'angelo",      "dalla via", "de luca", "de luca", "della rocca",
+            "rossi",    "rossi bianchi", "rossi-bianchi", "zeta"};
         if (mixed)
-            names += {"cittadella", "Città",     "citta",      "Citta\u0300",  "CITTA",     "D'Angelo",
-                      "D’Angelo",   "Dalla Via", "De\u00A0Luca", "De Luca",    "Dell’Acqua", "Della Rocca",
-                      "Ábaco",      "abate",     "Ωmega",      "ωmega",       "😀 Sorriso", "Èrcole",
-                      "Ettore",     "ß",         "ss",         "sz",          "Rossi–Bianchi", "a\u0301b",
-                      "áa",         "abcdefgà",  "abcdefgha",  QStringLiteral("ab") + QChar(0)};
+            names += {"cittadella",   "Città",    "citta",         "Citta\u0300",
+                      "CITTA",        "D'Angelo", "D’Angelo",      "Dalla Via",
+                      "De\u00A0Luca", "De Luca",  "Dell’Acqua",    "Della Rocca",
+                      "Ábaco",        "abate",    "Ωmega",         "ωmega",
+                      "😀 Sorriso",    "Èrcole",   "Ettore",        "ß",
+                      "ss",           "sz",       "Rossi–Bianchi", "a\u0301b",
+                      "áa",           "abcdefgà", "abcdefgha",     QStringLiteral("ab") + QChar(0)};
         static int made = 0;
         const QString file = path(QStringLiteral("keys%1.db").arg(++made));
         {
@@ -439,7 +453,8 @@ private slots:
         const QString file = fixture("bytes.db", {"Rossi"});
         auto db = DBEngine::OpenDatabase(file, true, false);
         QSqlQuery q(db->connection());
-        QVERIFY(q.exec(QStringLiteral("UPDATE Gente SET Note = CAST(x'41FF42' AS TEXT), [Città] = CAST(x'FE' AS TEXT)")));
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE Gente SET Note = CAST(x'41FF42' AS TEXT), [Città] = CAST(x'FE' AS TEXT)")));
         q.finish();
         auto rs = db->OpenRecordset(QStringLiteral("Gente"));
         rs->Edit();
@@ -480,15 +495,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("found"); // empty: no match
-        QTest::newRow("plain") << "ro" << "Rossi";
-        QTest::newRow("quote") << "D'" << "D'Angelo";
-        QTest::newRow("double quote") << "\"" << "%Percento";
-        QTest::newRow("percent") << "%" << "%Percento";
-        QTest::newRow("underscore") << "_" << "_Sotto";
-        QTest::newRow("backslash") << "\\" << "_Sotto";
-        QTest::newRow("brackets") << "[Q" << "[Quadra]";
-        QTest::newRow("close bracket") << "]" << "_Sotto";
-        QTest::newRow("injection") << "' OR 1=1 --" << "[Quadra]";
+        QTest::newRow("plain") << "ro"
+                               << "Rossi";
+        QTest::newRow("quote") << "D'"
+                               << "D'Angelo";
+        QTest::newRow("double quote") << "\""
+                                      << "%Percento";
+        QTest::newRow("percent") << "%"
+                                 << "%Percento";
+        QTest::newRow("underscore") << "_"
+                                    << "_Sotto";
+        QTest::newRow("backslash") << "\\"
+                                   << "_Sotto";
+        QTest::newRow("brackets") << "[Q"
+                                  << "[Quadra]";
+        QTest::newRow("close bracket") << "]"
+                                       << "_Sotto";
+        QTest::newRow("injection") << "' OR 1=1 --"
+                                   << "[Quadra]";
         QTest::newRow("after all") << QString::fromUtf8("zzzz") << "";
         QTest::newRow("accented") << QString::fromUtf8("rò") << "Rossi";
     }

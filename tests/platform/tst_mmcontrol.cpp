@@ -44,17 +44,28 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("deviceType");
         QTest::addColumn<QString>("opened"); // the engine's call, or empty for none
-        QTest::newRow("wave file") << "a.wav" << wave << "" << "open";
-        QTest::newRow("wave file, suffix in capitals") << "b.WAV" << wave << "" << "open";
-        QTest::newRow("wave device named, any suffix") << "c.xyz" << wave << "WaveAudio" << "open";
-        QTest::newRow("no device for the suffix") << "d.xyz" << wave << "" << "";
-        QTest::newRow("unknown device type") << "e.wav" << wave << "CDAudio" << "";
-        QTest::newRow("missing") << "f.wav" << QByteArray() << "" << "";
-        QTest::newRow("empty") << "g.wav" << QByteArray("") << "" << "";
-        QTest::newRow("a folder") << "h.wav" << QByteArray("<dir>") << "" << "";
-        QTest::newRow("not a wave file") << "i.wav" << SoundCheck::noise(2000, 7) << "" << "";
-        QTest::newRow("video by suffix") << "j.avi" << QByteArray("RIFF....AVI ") << "" << "video open";
-        QTest::newRow("video device named") << "k.wav" << wave << "avivideo" << "video open";
+        QTest::newRow("wave file") << "a.wav" << wave << ""
+                                   << "open";
+        QTest::newRow("wave file, suffix in capitals") << "b.WAV" << wave << ""
+                                                       << "open";
+        QTest::newRow("wave device named, any suffix") << "c.xyz" << wave << "WaveAudio"
+                                                       << "open";
+        QTest::newRow("no device for the suffix") << "d.xyz" << wave << ""
+                                                  << "";
+        QTest::newRow("unknown device type") << "e.wav" << wave << "CDAudio"
+                                             << "";
+        QTest::newRow("missing") << "f.wav" << QByteArray() << ""
+                                 << "";
+        QTest::newRow("empty") << "g.wav" << QByteArray("") << ""
+                               << "";
+        QTest::newRow("a folder") << "h.wav" << QByteArray("<dir>") << ""
+                                  << "";
+        QTest::newRow("not a wave file") << "i.wav" << SoundCheck::noise(2000, 7) << ""
+                                         << "";
+        QTest::newRow("video by suffix") << "j.avi" << QByteArray("RIFF....AVI ") << ""
+                                         << "video open";
+        QTest::newRow("video device named") << "k.wav" << wave << "avivideo"
+                                            << "video open";
     }
     void opensOnlyWhatItCanPlay()
     {

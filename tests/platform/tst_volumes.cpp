@@ -12,7 +12,7 @@ class tst_Volumes : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     // The worker comes back from the mount after the volumes are gone and touches nothing of
     // theirs. Their memory is wiped as freed memory may be reused, so that a worker reaching
     // back into them fails here too, not only under AddressSanitizer or valgrind.

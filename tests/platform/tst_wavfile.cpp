@@ -61,34 +61,34 @@ private slots:
                                       << s;
         QTest::newRow("16-bit mono") << riff(chunk("fmt ", fmt(1, 22050, 16)) + chunk("data", s)) << 1 << 22050 << 16
                                      << s;
-        QTest::newRow("16-bit stereo") << riff(chunk("fmt ", fmt(2, 44100, 16)) + chunk("data", s)) << 2 << 44100
-                                       << 16 << s;
+        QTest::newRow("16-bit stereo") << riff(chunk("fmt ", fmt(2, 44100, 16)) + chunk("data", s)) << 2 << 44100 << 16
+                                       << s;
         // A format chunk longer than 16 bytes (with its extra size field) is read past.
-        QTest::newRow("long format chunk") << riff(chunk("fmt ", fmt(1, 8000, 16) + le(0, 2)) + chunk("data", s))
-                                           << 1 << 8000 << 16 << s;
+        QTest::newRow("long format chunk")
+            << riff(chunk("fmt ", fmt(1, 8000, 16) + le(0, 2)) + chunk("data", s)) << 1 << 8000 << 16 << s;
         // An odd-sized chunk is padded to an even length before the next one starts.
         QTest::newRow("odd chunk before the data")
             << riff(chunk("fmt ", fmt(1, 8000, 8)) + chunk("LIST", "abc") + chunk("data", s)) << 1 << 8000 << 8 << s;
         QTest::newRow("list and fact chunks before the format")
-            << riff(chunk("LIST", "INFOISFT" + le(4, 4) + "test") + chunk("fact", le(400, 4)) + chunk("fmt ", fmt(1, 8000, 8))
-                    + chunk("data", s))
+            << riff(chunk("LIST", "INFOISFT" + le(4, 4) + "test") + chunk("fact", le(400, 4))
+                    + chunk("fmt ", fmt(1, 8000, 8)) + chunk("data", s))
             << 1 << 8000 << 8 << s;
         // An odd data length in 8-bit mono plays every byte; a pad byte after it is not a sample.
         const QByteArray odd = ramp(401);
         QTest::newRow("odd data length") << riff(chunk("fmt ", fmt(1, 8000, 8)) + chunk("data", odd)) << 1 << 8000 << 8
                                          << odd;
         // Cut short by the end of the file: the whole frames that are there.
-        QTest::newRow("data cut short") << riff(chunk("fmt ", fmt(2, 8000, 16)) + chunk("data", s.left(202), 4000))
-                                        << 2 << 8000 << 16 << s.left(200);
+        QTest::newRow("data cut short") << riff(chunk("fmt ", fmt(2, 8000, 16)) + chunk("data", s.left(202), 4000)) << 2
+                                        << 8000 << 16 << s.left(200);
         // A data length beyond any file (hostile or simply wrong) reads what is there.
-        QTest::newRow("data length 4 GiB") << riff(chunk("fmt ", fmt(1, 8000, 16)) + chunk("data", s, 0xFFFFFFFF))
-                                           << 1 << 8000 << 16 << s;
+        QTest::newRow("data length 4 GiB")
+            << riff(chunk("fmt ", fmt(1, 8000, 16)) + chunk("data", s, 0xFFFFFFFF)) << 1 << 8000 << 16 << s;
         // The samples end at the data chunk's length, not at the file's end.
         QTest::newRow("chunk after the data")
             << riff(chunk("fmt ", fmt(1, 8000, 8)) + chunk("data", s) + chunk("LIST", "after")) << 1 << 8000 << 8 << s;
-        QTest::newRow("wrong RIFF length") << QByteArray("RIFF" + le(12, 4) + "WAVE" + chunk("fmt ", fmt(1, 8000, 8))
-                                                         + chunk("data", s))
-                                           << 1 << 8000 << 8 << s;
+        QTest::newRow("wrong RIFF length")
+            << QByteArray("RIFF" + le(12, 4) + "WAVE" + chunk("fmt ", fmt(1, 8000, 8)) + chunk("data", s)) << 1 << 8000
+            << 8 << s;
     }
     void readsPlainPcm()
     {
@@ -129,13 +129,12 @@ private slots:
         QTest::newRow("six channels") << riff(chunk("fmt ", fmt(6, 8000, 16)) + data);
         QTest::newRow("rate too low") << riff(chunk("fmt ", fmt(1, 3999, 8)) + data);
         QTest::newRow("rate too high") << riff(chunk("fmt ", fmt(1, 192001, 8)) + data);
-        QTest::newRow("rate 4 G") << riff(chunk("fmt ", fmt(1, 8000, 8).left(4) + le(0xFFFFFFFF, 4) + le(0, 4) + le(1, 2)
-                                                + le(8, 2))
-                                          + data);
+        QTest::newRow("rate 4 G") << riff(
+            chunk("fmt ", fmt(1, 8000, 8).left(4) + le(0xFFFFFFFF, 4) + le(0, 4) + le(1, 2) + le(8, 2)) + data);
         QTest::newRow("block size wrong") << riff(chunk("fmt ", fmt(2, 8000, 16, 1, 2)) + data);
         // A chunk before the data claims to run past the end: no data chunk is found after it.
-        QTest::newRow("chunk length 4 GiB") << riff(chunk("fmt ", fmt(1, 8000, 8)) + chunk("LIST", "abcd", 0xFFFFFFFF)
-                                                    + data);
+        QTest::newRow("chunk length 4 GiB")
+            << riff(chunk("fmt ", fmt(1, 8000, 8)) + chunk("LIST", "abcd", 0xFFFFFFFF) + data);
         QTest::newRow("damaged body") << QByteArray(riff({}) + ramp(2000));
     }
     void refusesWhatIsNotPlainPcm()

@@ -11,8 +11,7 @@
 
 // The control named `name` under `root` (or `root` itself when it bears the name), or null
 // with a warning naming it, so that the QVERIFY that follows says which control is missing.
-template <typename T = QWidget>
-T* control(QObject* root, const QString& name)
+template <typename T = QWidget> T* control(QObject* root, const QString& name)
 {
     T* found = nullptr;
     if (root && root->objectName() == name)

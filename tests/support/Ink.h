@@ -44,9 +44,9 @@ constexpr int EmptyColumn = 96;
 
 struct Measure
 {
-    QRect box;             // the ink's bounding box, in the image's pixels
-    long long weight = 0;  // the ink summed: distance from the background over every pixel
-    QList<int> columns;    // per column of `area`: how far its pixels stand out, summed
+    QRect box;            // the ink's bounding box, in the image's pixels
+    long long weight = 0; // the ink summed: distance from the background over every pixel
+    QList<int> columns;   // per column of `area`: how far its pixels stand out, summed
 };
 
 inline Measure measure(const QImage& image, const QRect& area, QRgb back)

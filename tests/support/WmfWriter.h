@@ -63,7 +63,7 @@ public:
         u16(p, 0);
         u16(p, 0);
         u16(p, 0);
-        u16(p, 700); // bold: thick strokes are easy to find
+        u16(p, 700);       // bold: thick strokes are easy to find
         p.append(8, '\0'); // italic .. pitch and family
         QByteArray name = face.left(31);
         name.append('\0');
@@ -279,7 +279,9 @@ inline QByteArray sceneWmf(bool placeable)
     QImage bm(8, 8, QImage::Format_RGB32);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            bm.setPixel(x, y, y < 4 ? (x < 4 ? qRgb(255, 0, 0) : qRgb(0, 255, 0)) : (x < 4 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+            bm.setPixel(x, y,
+                        y < 4 ? (x < 4 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                              : (x < 4 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
     w.bitmap(bm, QRect(1000, 800, 400, 200));
     return w.bytes();
 }

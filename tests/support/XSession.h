@@ -26,8 +26,9 @@ public:
         // side would otherwise race for the same one.
         m_server = std::make_unique<QProcess>();
         m_server->setStandardErrorFile(QProcess::nullDevice());
-        QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+        QStringList arguments{
+            QStringLiteral("-displayfd"), QStringLiteral("1"),  QStringLiteral("-screen"), QStringLiteral("0"), size,
+            QStringLiteral("-nolisten"),  QStringLiteral("tcp")};
         // An X server resets when its last client leaves, and a reset clears the root window's
         // properties, the resources among them: whether a client connecting after xrdb saw them
         // would depend on who else happened to be connected.
@@ -53,7 +54,8 @@ public:
         if (!windowManager.isEmpty()) {
             const QString wm = QStandardPaths::findExecutable(windowManager);
             if (wm.isEmpty()) {
-                m_error = QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)").arg(windowManager);
+                m_error =
+                    QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)").arg(windowManager);
                 return;
             }
             QStringList arguments;
@@ -64,7 +66,8 @@ public:
             bool ready = false;
             for (int i = 0; i < 200 && !ready; ++i) {
                 QProcess xprop;
-                xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                xprop.start(QStringLiteral("xprop"),
+                            {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
                 xprop.waitForFinished(5000);
                 ready = xprop.readAllStandardOutput().contains("window id");
                 if (!ready)
@@ -102,7 +105,8 @@ private:
         xrdb.write(resources.toUtf8() + '\n');
         xrdb.closeWriteChannel();
         if (!xrdb.waitForFinished(10000) || xrdb.exitStatus() != QProcess::NormalExit || xrdb.exitCode() != 0) {
-            m_error = QStringLiteral("xrdb could not load the resources: %1").arg(QString::fromLocal8Bit(xrdb.readAllStandardError()));
+            m_error = QStringLiteral("xrdb could not load the resources: %1")
+                          .arg(QString::fromLocal8Bit(xrdb.readAllStandardError()));
             return false;
         }
         return true;

@@ -1,8 +1,8 @@
 #include "FakeBasics.h"
 #include "FakeVolumes.h"
 
-#include "platform/linux/LinuxVolumes.h"
 #include "platform/MountTable.h"
+#include "platform/linux/LinuxVolumes.h"
 #include "sysinfo/SystemFacts.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@ class TestSysInfo : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void windowsVersion_data()
     {
         QTest::addColumn<quint32>("packed");
@@ -227,8 +227,8 @@ class TestSysInfo : public QObject
 
         QStringList chosen;
         for (const MountTable::Entry& e : MountTable::userVolumes(entries))
-            chosen << e.mountPoint + " " + e.source + (e.needsSizeCheck() ? " (size?)" : "") +
-                          (e.isNetwork() ? " (net)" : "");
+            chosen << e.mountPoint + " " + e.source + (e.needsSizeCheck() ? " (size?)" : "")
+                          + (e.isNetwork() ? " (net)" : "");
         QCOMPARE(chosen, QStringList({"/ /dev/sda2", "/boot/efi /dev/sda1", "/home /dev/sda3",
                                       "/home/anna/.cache/doc gvfsd-fuse (size?)", "/home/anna/remoto anna@host:/ (net)",
                                       "/media/anna/MY USB /dev/sdb1", "/mnt/cdrom /dev/loop3", "/mnt/disco /dev/sdc1",

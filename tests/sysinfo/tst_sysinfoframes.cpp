@@ -1,12 +1,12 @@
 #include "Controls.h"
 #include "FakePlatform.h"
 
-#include "ui/Twips.h"
 #include "sysinfo/DiskSpaceFrame.h"
 #include "sysinfo/SysInfoFrame.h"
 #include "sysinfo/SystemFacts.h"
 #include "sysinfo/SystemInfoWindow.h"
 #include "sysinfo/SystemReport.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,7 +47,7 @@ class TestSysInfoFrames : public QObject
         QString text(const char* name) { return find<QLabel>(name)->text(); }
     };
 
-  private slots:
+private slots:
     void initTestCase() { Twips::setPerPixel(15); }
 
     void loadTimeCaptionsStayUntilRefresh()

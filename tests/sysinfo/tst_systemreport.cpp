@@ -9,7 +9,7 @@ class TestSystemReport : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void osRelease()
     {
         const auto values = SystemReport::parseOsRelease("# Fedora\n"
@@ -125,8 +125,8 @@ class TestSystemReport : public QObject
         machine.release.clear();
         machine.mem = "MemTotal: 1024 kB\nSwapTotal: 0 kB\n";
         machine.screenList = {{"", {800, 600}, {}, 0, 0, 16, true}, {"", {1024, 768}, {}, 0, 0, 24, false}};
-        const QString text =
-            SystemReport::toText(SystemReport::build({"Linux", "6.1.0", "x86_64"}, machine, {}, "6.4.2"));
+        const QString text = SystemReport::toText(
+            SystemReport::build({"Linux", "6.1.0", "x86_64"}, machine, {}, "6.4.2"));
         QVERIFY2(text.startsWith("Sistema operativo\n  Nome: Linux\n  Kernel: Linux 6.1.0\n"), qPrintable(text));
         QVERIFY2(text.contains("  Area di scambio: nessuna\n"), qPrintable(text));
         QVERIFY2(

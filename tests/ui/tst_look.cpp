@@ -13,20 +13,20 @@
 #include "ui/QtTranslations.h"
 #include "ui/Twips.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QStyle>
-#include <QStyleOptionButton>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
@@ -43,23 +43,21 @@ void addWindows(bool withViewer = true)
     QTest::addColumn<WindowFactory>("make");
     QTest::newRow("frmTime1") << WindowFactory([](const Platform& p) -> QWidget* { return new frmTime1(p); });
     QTest::newRow("frmAbout") << WindowFactory([](const Platform& p) -> QWidget* { return new frmAbout(p); });
-    QTest::newRow("frmPopcal") << WindowFactory([](const Platform& p) -> QWidget* {
-        return new frmPopcal(p, nullptr);
-    });
-    QTest::newRow("frmPassword") << WindowFactory([](const Platform& p) -> QWidget* {
-        return new frmPassword(p, nullptr);
-    });
+    QTest::newRow("frmPopcal") << WindowFactory(
+        [](const Platform& p) -> QWidget* { return new frmPopcal(p, nullptr); });
+    QTest::newRow("frmPassword") << WindowFactory(
+        [](const Platform& p) -> QWidget* { return new frmPassword(p, nullptr); });
     if (withViewer)
         QTest::newRow("frmView") << WindowFactory([](const Platform& p) -> QWidget* {
-        auto* view = new frmView(p, nullptr);
-        static QTemporaryDir folder;
-        QFile text(folder.filePath(QStringLiteral("vista.txt")));
-        if (text.open(QIODevice::WriteOnly))
-            text.write("riga uno\r\nriga due\r\n");
-        text.close();
-        view->open(QFile::encodeName(text.fileName()));
-        return view;
-    });
+            auto* view = new frmView(p, nullptr);
+            static QTemporaryDir folder;
+            QFile text(folder.filePath(QStringLiteral("vista.txt")));
+            if (text.open(QIODevice::WriteOnly))
+                text.write("riga uno\r\nriga due\r\n");
+            text.close();
+            view->open(QFile::encodeName(text.fileName()));
+            return view;
+        });
     QTest::newRow("SystemInfoWindow") << WindowFactory([](const Platform& p) -> QWidget* {
         auto* info = new SystemInfoWindow(p, nullptr);
         info->reload();
@@ -93,8 +91,7 @@ QRect textArea(const QLabel* label)
 QSize textSize(const QLabel* label, const QRect& area)
 {
     const QString text = label->text();
-    if (label->textFormat() == Qt::RichText
-        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
         QTextDocument doc;
         doc.setDefaultFont(label->font());
         doc.setDocumentMargin(0);

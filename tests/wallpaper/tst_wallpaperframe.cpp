@@ -103,11 +103,11 @@ private slots:
         QTest::newRow("spaces around the name are dropped")
             << Steps{"choose:  /home/anna/il mare.bmp  "} << QStringList{"picture:/home/anna/il mare.bmp", "reapply"}
             << "/home/anna/il mare.bmp" << false << "";
-        QTest::newRow("cancel changes nothing") << Steps{"choose:/a.bmp", "cancel"}
-                                                << QStringList{"picture:/a.bmp", "reapply"} << "/a.bmp" << false << "";
+        QTest::newRow("cancel changes nothing")
+            << Steps{"choose:/a.bmp", "cancel"} << QStringList{"picture:/a.bmp", "reapply"} << "/a.bmp" << false << "";
         QTest::newRow("a blank name is a cancel") << Steps{"choose:   "} << QStringList{} << "" << false << "";
-        QTest::newRow("first click tiles") << Steps{"click"} << QStringList{"tiled:1", "reapply"} << "" << true
-                                           << "Affiancato";
+        QTest::newRow("first click tiles")
+            << Steps{"click"} << QStringList{"tiled:1", "reapply"} << "" << true << "Affiancato";
         QTest::newRow("second click centres")
             << Steps{"click", "click"} << QStringList{"tiled:1", "reapply", "tiled:0", "reapply"} << "" << false
             << "Centrato";
@@ -117,10 +117,10 @@ private slots:
             << "Affiancato";
         QTest::newRow("remove before any click leaves no caption")
             << Steps{"remove"} << QStringList{"picture:", "reapply"} << "" << false << "";
-        QTest::newRow("choose leaves the box") << Steps{"click", "click", "choose:/b.png"}
-                                               << QStringList{"tiled:1", "reapply", "tiled:0", "reapply",
-                                                              "picture:/b.png", "reapply"}
-                                               << "/b.png" << false << "Centrato";
+        QTest::newRow("choose leaves the box")
+            << Steps{"click", "click", "choose:/b.png"}
+            << QStringList{"tiled:1", "reapply", "tiled:0", "reapply", "picture:/b.png", "reapply"} << "/b.png" << false
+            << "Centrato";
     }
 
     void sessions()
@@ -149,16 +149,20 @@ private slots:
         QTest::addColumn<QString>("caption");
 
         QTest::newRow("choose refused: no path shown")
-            << Steps{"choose:/a.bmp"} << "picture" << QStringList{"picture:/a.bmp"} << "" << "";
+            << Steps{"choose:/a.bmp"} << "picture" << QStringList{"picture:/a.bmp"} << ""
+            << "";
         QTest::newRow("choose stored but not shown")
-            << Steps{"choose:/a.bmp"} << "reapply" << QStringList{"picture:/a.bmp", "reapply"} << "/a.bmp" << "";
+            << Steps{"choose:/a.bmp"} << "reapply" << QStringList{"picture:/a.bmp", "reapply"} << "/a.bmp"
+            << "";
         QTest::newRow("no desktop: choose") << Steps{"choose:/a.bmp"} << "all" << QStringList{"picture:/a.bmp"} << ""
                                             << "";
         QTest::newRow("no desktop: click still re-applies and changes the caption")
-            << Steps{"click"} << "all" << QStringList{"tiled:1", "reapply"} << "" << "Affiancato";
+            << Steps{"click"} << "all" << QStringList{"tiled:1", "reapply"} << ""
+            << "Affiancato";
         QTest::newRow("tiling refused") << Steps{"click"} << "tiling" << QStringList{"tiled:1", "reapply"} << ""
                                         << "Affiancato";
-        QTest::newRow("no desktop: remove") << Steps{"remove"} << "all" << QStringList{"picture:"} << "" << "";
+        QTest::newRow("no desktop: remove") << Steps{"remove"} << "all" << QStringList{"picture:"} << ""
+                                            << "";
         QTest::newRow("remove not shown") << Steps{"remove"} << "reapply" << QStringList{"picture:", "reapply"} << ""
                                           << "";
     }

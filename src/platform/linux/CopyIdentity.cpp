@@ -39,22 +39,21 @@ Identity identityOf(int fd, const QByteArray& path, const struct stat& st)
 
 QByteArray headerText(const Identity& id, qint64 size, const QByteArray& digest)
 {
-    QByteArray h = CopyMagic + " dev=" + hex(id.device) + " ino=" + hex(id.inode) + " nascita=" +
-                   (id.hasBirth ? QByteArray::number(id.birthSeconds) + '.' + QByteArray::number(id.birthNanoseconds)
-                                : QByteArray("-")) +
-                   " gen=" + (id.hasGeneration ? hex(id.generation) : QByteArray("-")) +
-                   " dim=" + QByteArray::number(size) + " sha256=" + digest.toHex();
+    QByteArray h = CopyMagic + " dev=" + hex(id.device) + " ino=" + hex(id.inode) + " nascita="
+                   + (id.hasBirth ? QByteArray::number(id.birthSeconds) + '.' + QByteArray::number(id.birthNanoseconds)
+                                  : QByteArray("-"))
+                   + " gen=" + (id.hasGeneration ? hex(id.generation) : QByteArray("-"))
+                   + " dim=" + QByteArray::number(size) + " sha256=" + digest.toHex();
     h = h.leftJustified(CopyHeaderSize - 1, ' ');
     h += '\n';
     return h;
 }
 
-
 CopyHeader readHeader(int fd)
 {
     QByteArray text(CopyHeaderSize, Qt::Uninitialized);
-    if (FileIo::readAt(fd, text.data(), text.size(), 0) != CopyHeaderSize || !text.startsWith(CopyMagic + ' ') ||
-        !text.endsWith('\n'))
+    if (FileIo::readAt(fd, text.data(), text.size(), 0) != CopyHeaderSize || !text.startsWith(CopyMagic + ' ')
+        || !text.endsWith('\n'))
         return {};
     CopyHeader h;
     int fields = 0;
@@ -90,7 +89,6 @@ CopyHeader readHeader(int fd)
     h.valid = fields == 6;
     return h;
 }
-
 
 // The same file only when device and inode agree and so does at least one of birth time
 // and generation; an inode number alone proves nothing once files are deleted and made.

@@ -16,12 +16,9 @@ constexpr int MaxCopies = 9; // .copia, .2.copia ... .9.copia
 const char* suffix(Leftover::Kind kind)
 {
     switch (kind) {
-    case Leftover::NewContent:
-        return ".nuovo";
-    case Leftover::PartialCopy:
-        return ".parz";
-    case Leftover::CompleteCopy:
-        return ".copia";
+    case Leftover::NewContent: return ".nuovo";
+    case Leftover::PartialCopy: return ".parz";
+    case Leftover::CompleteCopy: return ".copia";
     default: // the other kinds are told apart by what a copy holds, not by a name
         return "";
     }
@@ -58,8 +55,7 @@ QList<QByteArray> copyNames(const QByteArray& first)
     return names;
 }
 
-bool copyAll(int from, qint64 fromStart, int to, qint64 toStart, qint64& copied,
-             QCryptographicHash* hash)
+bool copyAll(int from, qint64 fromStart, int to, qint64 toStart, qint64& copied, QCryptographicHash* hash)
 {
     copied = 0;
     if (!FileIo::seekTo(from, fromStart) || !FileIo::seekTo(to, toStart))
@@ -134,8 +130,8 @@ QString failed(const QString& what, const QByteArray& path, int error)
 bool putBack(int copy, int target)
 {
     qint64 copied = 0;
-    return copyAll(copy, CopyHeaderSize, target, 0, copied) && ::ftruncate(target, copied) == 0 &&
-           ::fdatasync(target) == 0;
+    return copyAll(copy, CopyHeaderSize, target, 0, copied) && ::ftruncate(target, copied) == 0
+           && ::fdatasync(target) == 0;
 }
 
 QByteArray stateFolder()

@@ -86,10 +86,10 @@ WallpaperResult GSettingsWallpaper::open()
 
 WallpaperResult GSettingsWallpaper::setString(const char* key, const QByteArray& value)
 {
-    if (!g_settings_is_writable(m_handles->settings, key) || !g_settings_set_string(m_handles->settings, key, value.constData()))
-        return WallpaperResult::failure(
-            QStringLiteral("%1 non accetta la modifica: l'impostazione «%2» è bloccata.")
-                .arg(desktopName(m_schema), QString::fromLatin1(key)));
+    if (!g_settings_is_writable(m_handles->settings, key)
+        || !g_settings_set_string(m_handles->settings, key, value.constData()))
+        return WallpaperResult::failure(QStringLiteral("%1 non accetta la modifica: l'impostazione «%2» è bloccata.")
+                                            .arg(desktopName(m_schema), QString::fromLatin1(key)));
     return {};
 }
 
@@ -100,7 +100,8 @@ WallpaperResult GSettingsWallpaper::storePicture(const QByteArray& path)
 
     // MATE keeps a path in a text setting; the others a URI, which escapes any byte.
     if (m_schema == Schema::Mate)
-        return isTextName(path) ? setString("picture-filename", path) : WallpaperResult::nameNotText(desktopName(m_schema));
+        return isTextName(path) ? setString("picture-filename", path)
+                                : WallpaperResult::nameNotText(desktopName(m_schema));
 
     QByteArray uri; // none: an empty URI
     if (!path.isEmpty()) {

@@ -9,8 +9,7 @@
 class GSettingsWallpaper : public Wallpaper
 {
 public:
-    enum class Schema
-    {
+    enum class Schema {
         Gnome,    // org.gnome.desktop.background: picture-uri, picture-uri-dark
         Cinnamon, // org.cinnamon.desktop.background: picture-uri
         Mate,     // org.mate.background: picture-filename (a path, not a URI)

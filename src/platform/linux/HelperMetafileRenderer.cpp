@@ -30,9 +30,9 @@ void limitHelper()
         setrlimit(resource, &r);
     };
     limit(RLIMIT_AS, rlim_t(768) * 1024 * 1024);
-    limit(RLIMIT_CPU, 4);          // seconds of processor time
-    limit(RLIMIT_FSIZE, 0);        // it writes no file
-    limit(RLIMIT_CORE, 0);         // a crash leaves nothing behind
+    limit(RLIMIT_CPU, 4);   // seconds of processor time
+    limit(RLIMIT_FSIZE, 0); // it writes no file
+    limit(RLIMIT_CORE, 0);  // a crash leaves nothing behind
     limit(RLIMIT_NOFILE, 32);
 }
 

@@ -23,15 +23,14 @@ public:
     static QString defaultHelperPath();
 
     // How the last drawing ended, for tests and the fuzz run.
-    enum class Outcome
-    {
+    enum class Outcome {
         Drawn,
         NotStarted,
-        Refused,    // the helper said the file is no picture it can draw
-        Crashed,    // killed by a signal (its own fault or a limit)
-        TimedOut,   // killed by us
-        Malformed,  // an answer that does not hold together
-        Cancelled,  // stopped by the user
+        Refused,   // the helper said the file is no picture it can draw
+        Crashed,   // killed by a signal (its own fault or a limit)
+        TimedOut,  // killed by us
+        Malformed, // an answer that does not hold together
+        Cancelled, // stopped by the user
     };
     Outcome lastOutcome() const { return m_lastOutcome; }
 

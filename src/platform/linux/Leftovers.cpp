@@ -13,8 +13,8 @@ namespace {
 bool trusted(const struct stat& leftover, const struct stat& file)
 {
     const uid_t me = ::geteuid();
-    return S_ISREG(leftover.st_mode) && (leftover.st_mode & 022) == 0 &&
-           (leftover.st_uid == me || leftover.st_uid == 0 || leftover.st_uid == file.st_uid);
+    return S_ISREG(leftover.st_mode) && (leftover.st_mode & 022) == 0
+           && (leftover.st_uid == me || leftover.st_uid == 0 || leftover.st_uid == file.st_uid);
 }
 
 // What a complete copy found under one of the file's names proves about itself.
@@ -31,8 +31,8 @@ Leftover::Kind classify(const QByteArray& copyPath, const QByteArray& path, cons
     // A run killed before it wrote anything left the file as the copy keeps it.
     QByteArray digest;
     qint64 size = 0;
-    if (file.valid() && st.st_size == header.size && digestOf(file.get(), 0, digest, size) &&
-        size == header.size && digest == header.digest)
+    if (file.valid() && st.st_size == header.size && digestOf(file.get(), 0, digest, size) && size == header.size
+        && digest == header.digest)
         return Leftover::StaleCopy;
     return match == Match::Same ? Leftover::CompleteCopy : Leftover::UnprovenCopy;
 }
@@ -46,8 +46,8 @@ QList<Leftover> findLeftovers(const QByteArray& path)
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return found;
     const QByteArray folder = folderOf(path);
-    const QList<QByteArray> copies =
-        copyNames(besideName(folder, st, Leftover::CompleteCopy)) + copyNames(stateName(st, Leftover::CompleteCopy));
+    const QList<QByteArray> copies = copyNames(besideName(folder, st, Leftover::CompleteCopy))
+                                     + copyNames(stateName(st, Leftover::CompleteCopy));
     for (const QByteArray& name : copies) {
         struct stat lst;
         if (::lstat(name.constData(), &lst) == 0 && trusted(lst, st))
@@ -95,8 +95,8 @@ Result restore(const QByteArray& path, const Leftover& leftover)
                                    "il file %2 non è stato ripristinato.")
                         .arg(shown(leftover.path), shown(path)));
     if (!putBack(copy.get(), target.get()))
-        return fail(failed(QStringLiteral("Impossibile ripristinare il file"), path, errno) +
-                    QStringLiteral(" La copia %1 resta dov'è.").arg(shown(leftover.path)));
+        return fail(failed(QStringLiteral("Impossibile ripristinare il file"), path, errno)
+                    + QStringLiteral(" La copia %1 resta dov'è.").arg(shown(leftover.path)));
     copy.reset();
     ::unlink(leftover.path.constData());
     syncFolder(folderOf(leftover.path));

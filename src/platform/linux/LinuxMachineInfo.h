@@ -4,7 +4,7 @@
 
 class LinuxMachineInfo : public MachineInfo
 {
-  public:
+public:
     QString osRelease() const override;
     QString cpuInfo() const override;
     QString memInfo() const override;

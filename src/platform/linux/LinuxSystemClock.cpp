@@ -42,8 +42,9 @@ ClockResult setWithClockSettime(const QDateTime& when)
                                       "di amministratore.")};
     if (err == EINVAL)
         return {false, QStringLiteral("Il sistema non accetta il valore indicato.")};
-    return {false, QStringLiteral("Il sistema ha rifiutato la modifica (%1).")
-                       .arg(QString::fromLocal8Bit(std::strerror(err)))};
+    return {
+        false,
+        QStringLiteral("Il sistema ha rifiutato la modifica (%1).").arg(QString::fromLocal8Bit(std::strerror(err)))};
 }
 
 bool isMissingService(const QDBusError& error)
@@ -54,10 +55,8 @@ bool isMissingService(const QDBusError& error)
     case QDBusError::Disconnected:
     case QDBusError::UnknownObject:
     case QDBusError::UnknownInterface:
-    case QDBusError::UnknownMethod:
-        return true;
-    default:
-        return false;
+    case QDBusError::UnknownMethod: return true;
+    default: return false;
     }
 }
 

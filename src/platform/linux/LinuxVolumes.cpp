@@ -99,7 +99,8 @@ VolumeSpace querySpace(const QString& mountPoint, const QString& mountInfoPath, 
 } // namespace
 
 LinuxVolumes::LinuxVolumes(QString mountInfoPath, QString uuidLinks)
-    : m_mountInfoPath(std::move(mountInfoPath)), m_uuidLinks(std::move(uuidLinks))
+    : m_mountInfoPath(std::move(mountInfoPath))
+    , m_uuidLinks(std::move(uuidLinks))
 {
 }
 

@@ -6,13 +6,13 @@
 // UUIDs as udev lists them (or, without udev's links, as libblkid reads them), space from statvfs.
 class LinuxVolumes : public Volumes
 {
-  public:
+public:
     explicit LinuxVolumes(QString mountInfoPath = "/proc/self/mountinfo", QString uuidLinks = "/dev/disk/by-uuid");
 
     QList<QString> mountPoints() const override;
     std::function<VolumeSpace()> queryTask(const QString& mountPoint) const override;
 
-  private:
+private:
     QString m_mountInfoPath;
     QString m_uuidLinks;
 };

@@ -54,7 +54,10 @@ LinuxWallpaper::Desktop desktopNamed(const QString& name)
 class NoDesktopWallpaper : public Wallpaper
 {
 public:
-    WallpaperResult storePicture(const QByteArray&) override { return WallpaperResult::failure(LinuxWallpaper::NoDesktop); }
+    WallpaperResult storePicture(const QByteArray&) override
+    {
+        return WallpaperResult::failure(LinuxWallpaper::NoDesktop);
+    }
     WallpaperResult storeTiled(bool) override { return WallpaperResult::failure(LinuxWallpaper::NoDesktop); }
     WallpaperResult reapply() override { return WallpaperResult::failure(LinuxWallpaper::NoDesktop); }
 };

@@ -9,8 +9,7 @@
 class LinuxWallpaper : public Wallpaper
 {
 public:
-    enum class Desktop
-    {
+    enum class Desktop {
         None,
         Gnome,
         Cinnamon,

@@ -21,8 +21,8 @@ QString forEachDesktop(const QString& body)
         .arg(body);
 }
 
-const QString kImageGroup =
-    QStringLiteral("    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n");
+const QString kImageGroup = QStringLiteral(
+    "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n");
 
 } // namespace
 
@@ -31,8 +31,8 @@ QString PlasmaWallpaper::stringLiteral(const QString& text)
     QString out = QStringLiteral("\"");
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                           || u == '/' || u == '.' || u == '_' || u == '-' || u == ':' || u == '%' || u == ' ';
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '/'
+                           || u == '.' || u == '_' || u == '-' || u == ':' || u == '%' || u == ' ';
         if (plain)
             out += c;
         else
@@ -54,8 +54,8 @@ QString PlasmaWallpaper::pictureScript(const QString& path)
 
 QString PlasmaWallpaper::tilingScript(bool tiled)
 {
-    return forEachDesktop(kImageGroup
-                          + QStringLiteral("    d.writeConfig(\"FillMode\", %1);\n").arg(tiled ? FillTiled : FillCentred));
+    return forEachDesktop(
+        kImageGroup + QStringLiteral("    d.writeConfig(\"FillMode\", %1);\n").arg(tiled ? FillTiled : FillCentred));
 }
 
 WallpaperResult PlasmaWallpaper::run(const QString& script)

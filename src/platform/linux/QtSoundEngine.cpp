@@ -146,9 +146,7 @@ public:
     {
         switch (m_state) {
         case State::Closed:
-        case State::Failed:
-            ended(MMControl::Failure);
-            return;
+        case State::Failed: ended(MMControl::Failure); return;
         case State::Playing:
             // Already playing: this request supersedes the running one.
             finishPlay(MMControl::Superseded);
@@ -157,8 +155,7 @@ public:
             m_onPlayed = ended;
             m_playWhenLoaded = true;
             return;
-        case State::Ready:
-            break;
+        case State::Ready: break;
         }
         m_onPlayed = ended;
         start();
@@ -183,14 +180,7 @@ public:
     }
 
 private:
-    enum class State
-    {
-        Closed,
-        Loading,
-        Ready,
-        Failed,
-        Playing
-    };
+    enum class State { Closed, Loading, Ready, Failed, Playing };
 
     void touch() { m_progress.store(steadyMs()); }
 
@@ -246,11 +236,8 @@ private:
             m_watchdog->stop();
             finishPlay(MMControl::Successful);
             return;
-        case QMediaPlayer::InvalidMedia:
-            failed();
-            return;
-        default:
-            return;
+        case QMediaPlayer::InvalidMedia: failed(); return;
+        default: return;
         }
     }
 
@@ -291,7 +278,8 @@ private:
                 n = m_pcmOut->write(m_pcm.samples.constData() + m_written,
                                     std::min<qint64>(room, m_pcm.samples.size() - m_written));
             } else {
-                const QByteArray silence(qsizetype(room), m_pcm.format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : 0);
+                const QByteArray silence(qsizetype(room),
+                                         m_pcm.format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : 0);
                 n = m_pcmOut->write(silence);
             }
             if (n <= 0)
@@ -308,8 +296,7 @@ private:
 
     void pcmStateChanged(QAudio::State state)
     {
-        if (m_state == State::Playing && m_sink && state == QAudio::StoppedState
-            && m_sink->error() != QAudio::NoError)
+        if (m_state == State::Playing && m_sink && state == QAudio::StoppedState && m_sink->error() != QAudio::NoError)
             failed();
     }
 
@@ -447,7 +434,8 @@ public:
     void post(const std::function<void(SoundWorker*)>& f)
     {
         SoundWorker* w = m_worker;
-        QMetaObject::invokeMethod(w, [w, f] { f(w); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w, f] { f(w); }, Qt::QueuedConnection);
     }
 
 private:
@@ -455,7 +443,6 @@ private:
     QThread m_thread;
     SoundWorker* m_worker;
 };
-
 
 QtSoundEngine::QtSoundEngine()
     : m_thread(std::make_unique<SoundThread>())

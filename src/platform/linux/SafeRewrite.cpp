@@ -63,10 +63,10 @@ ReplaceOutcome tryReplace(const QByteArray& path, int source, const struct stat&
     // Whatever took the name meanwhile is not ours to replace.
     struct stat now;
     if (::lstat(path.constData(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
-        return giveUp(Attempt::Failed,
-                      QStringLiteral("Il file %1 è stato sostituito da un altro programma durante l'operazione.")
-                              .arg(shown(path)) +
-                          Unchanged);
+        return giveUp(
+            Attempt::Failed,
+            QStringLiteral("Il file %1 è stato sostituito da un altro programma durante l'operazione.").arg(shown(path))
+                + Unchanged);
     if (::rename(tempName.constData(), path.constData()) != 0) {
         if (errno == EPERM || errno == EACCES)
             return giveUp(Attempt::NotThisWay); // a sticky folder, say
@@ -110,9 +110,9 @@ Result inPlace(const QByteArray& path, int source, const struct stat& st, const 
         return fail(failed(QStringLiteral("Impossibile scrivere il file"), path, errno) + Unchanged);
     struct stat tst;
     if (::fstat(target.get(), &tst) != 0 || tst.st_ino != st.st_ino || tst.st_dev != st.st_dev)
-        return fail(QStringLiteral("Il file %1 è stato sostituito da un altro programma durante l'operazione.")
-                        .arg(shown(path)) +
-                    Unchanged);
+        return fail(
+            QStringLiteral("Il file %1 è stato sostituito da un altro programma durante l'operazione.").arg(shown(path))
+            + Unchanged);
 
     // The copy of the old content: beside the file when its folder takes new files,
     // else in the program's state folder.
@@ -126,38 +126,38 @@ Result inPlace(const QByteArray& path, int source, const struct stat& st, const 
         copyFolder = stateFolder();
         if (!makeFolder(copyFolder))
             return fail(
-                failed(QStringLiteral("Impossibile creare la cartella per la copia di sicurezza"), copyFolder, errno) +
-                Unchanged);
+                failed(QStringLiteral("Impossibile creare la cartella per la copia di sicurezza"), copyFolder, errno)
+                + Unchanged);
         partial = stateName(st, Leftover::PartialCopy);
         complete = stateName(st, Leftover::CompleteCopy);
     }
 
     FileDescriptor copy(createOwn(partial));
     if (!copy.valid())
-        return fail(failed(QStringLiteral("Impossibile creare la copia di sicurezza del file"), path, errno) +
-                    Unchanged);
+        return fail(failed(QStringLiteral("Impossibile creare la copia di sicurezza del file"), path, errno)
+                    + Unchanged);
     // The old content behind the header that tells whose it is.
     qint64 copied = 0;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     bool copiedAll = copyAll(source, 0, copy.get(), CopyHeaderSize, copied, &hash);
     if (copiedAll) {
         const QByteArray text = headerText(identityOf(source, path, st), copied, hash.result());
-        copiedAll = ::pwrite(copy.get(), text.constData(), size_t(text.size()), 0) == CopyHeaderSize &&
-                    ::fsync(copy.get()) == 0;
+        copiedAll = ::pwrite(copy.get(), text.constData(), size_t(text.size()), 0) == CopyHeaderSize
+                    && ::fsync(copy.get()) == 0;
     }
     if (!copiedAll) {
         const int error = errno;
         copy.reset();
         ::unlink(partial.constData());
-        return fail(failed(QStringLiteral("Impossibile creare la copia di sicurezza del file"), path, error) +
-                    Unchanged);
+        return fail(failed(QStringLiteral("Impossibile creare la copia di sicurezza del file"), path, error)
+                    + Unchanged);
     }
     if (!placeCopy(partial, copyNames(complete), complete)) {
         const int error = errno;
         copy.reset();
         ::unlink(partial.constData());
-        return fail(failed(QStringLiteral("Impossibile creare la copia di sicurezza del file"), path, error) +
-                    Unchanged);
+        return fail(failed(QStringLiteral("Impossibile creare la copia di sicurezza del file"), path, error)
+                    + Unchanged);
     }
     syncFolder(copyFolder);
 
@@ -184,9 +184,10 @@ Result inPlace(const QByteArray& path, int source, const struct stat& st, const 
         ::unlink(complete.constData());
         return fail(fillError + Unchanged);
     }
-    return fail(fillError + QStringLiteral(" Il contenuto precedente del file è conservato in %1; scegliendo di nuovo "
-                                           "il file sarà possibile ripristinarlo.")
-                                .arg(shown(complete)));
+    return fail(fillError
+                + QStringLiteral(" Il contenuto precedente del file è conservato in %1; scegliendo di nuovo "
+                                 "il file sarà possibile ripristinarlo.")
+                      .arg(shown(complete)));
 }
 
 } // namespace

@@ -55,7 +55,8 @@ SerialModem::Answer SerialModem::command(const QByteArray& text, int timeout)
     while (!deadline.hasExpired()) {
         if (m_port->bytesToWrite() > 0)
             m_port->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())));
-        if (m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        if (m_port->bytesAvailable() == 0
+            && !m_port->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
             if (m_port->error() != QSerialPort::NoError && m_port->error() != QSerialPort::TimeoutError)
                 return Answer::Lost;
             continue;
@@ -102,7 +103,9 @@ bool SerialModem::dial(const QString& port, const QString& number, QString& erro
     auto fail = [&](Answer answer) {
         switch (answer) {
         case Answer::Busy: error = QStringLiteral("Il numero è occupato."); break;
-        case Answer::NoDialtone: error = QStringLiteral("Manca il segnale di linea: controllare il cavo del telefono."); break;
+        case Answer::NoDialtone:
+            error = QStringLiteral("Manca il segnale di linea: controllare il cavo del telefono.");
+            break;
         case Answer::NoCarrier:
         case Answer::NoAnswer: error = QStringLiteral("La chiamata non è riuscita."); break;
         case Answer::Error: error = QStringLiteral("Il modem ha rifiutato il comando."); break;

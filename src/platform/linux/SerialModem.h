@@ -26,8 +26,7 @@ public:
     int dialTimeout = 60000;
 
 private:
-    enum class Answer
-    {
+    enum class Answer {
         Ok,
         Error,
         NoCarrier,

@@ -35,8 +35,8 @@ Result createNew(const QByteArray& path, const Fill& fill)
         error = failed(QStringLiteral("Impossibile scrivere il file"), path, errno);
     if (error.isEmpty() && unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.get());
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) != 0 &&
-            ::linkat(fd.get(), "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) != 0)
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) != 0
+            && ::linkat(fd.get(), "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) != 0)
             error = failed(QStringLiteral("Impossibile creare il file"), path, errno);
     }
     if (!error.isEmpty()) {
@@ -55,18 +55,12 @@ namespace {
 QString kindOf(mode_t mode)
 {
     switch (mode & S_IFMT) {
-    case S_IFDIR:
-        return QStringLiteral("è una cartella");
-    case S_IFIFO:
-        return QStringLiteral("è una pipe con nome (FIFO)");
-    case S_IFCHR:
-        return QStringLiteral("è un dispositivo a caratteri");
-    case S_IFBLK:
-        return QStringLiteral("è un dispositivo a blocchi");
-    case S_IFSOCK:
-        return QStringLiteral("è un socket");
-    default:
-        return QStringLiteral("non è un file ordinario");
+    case S_IFDIR: return QStringLiteral("è una cartella");
+    case S_IFIFO: return QStringLiteral("è una pipe con nome (FIFO)");
+    case S_IFCHR: return QStringLiteral("è un dispositivo a caratteri");
+    case S_IFBLK: return QStringLiteral("è un dispositivo a blocchi");
+    case S_IFSOCK: return QStringLiteral("è un socket");
+    default: return QStringLiteral("non è un file ordinario");
     }
 }
 
@@ -85,9 +79,10 @@ Result writeWhole(const QByteArray& path, const Fill& fill, QByteArray* written)
         // Followed as editors do: the file the link names is written and the link stays.
         char* real = ::realpath(path.constData(), nullptr);
         if (!real)
-            return refuse(errno == ENOENT ? QStringLiteral("è un collegamento simbolico a un file che non esiste")
-                                          : QStringLiteral("è un collegamento simbolico che non si può seguire (%1)")
-                                                .arg(reasonFor(errno)));
+            return refuse(
+                errno == ENOENT
+                    ? QStringLiteral("è un collegamento simbolico a un file che non esiste")
+                    : QStringLiteral("è un collegamento simbolico che non si può seguire (%1)").arg(reasonFor(errno)));
         target = real;
         std::free(real);
     }
@@ -104,8 +99,7 @@ Result writeWhole(const QByteArray& path, const Fill& fill, QByteArray* written)
     // place meanwhile neither holds the program nor gets written.
     FileDescriptor source(::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!source.valid())
-        return {false, Way::Replace,
-                failed(QStringLiteral("Impossibile leggere il file"), target, errno) + Unchanged};
+        return {false, Way::Replace, failed(QStringLiteral("Impossibile leggere il file"), target, errno) + Unchanged};
     if (::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return refuse(kindOf(st.st_mode));
     return rewrite(target, source.get(), fill);

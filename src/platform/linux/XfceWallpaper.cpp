@@ -26,8 +26,7 @@ WallpaperResult failureOf(const QDBusMessage& reply)
         || name == QLatin1String("org.freedesktop.DBus.Error.NoServer") || name.isEmpty())
         return WallpaperResult::failure(
             QStringLiteral("Il servizio delle impostazioni di Xfce (xfconf) non risponde."));
-    return WallpaperResult::failure(
-        QStringLiteral("Xfce ha rifiutato la modifica (%1).").arg(reply.errorMessage()));
+    return WallpaperResult::failure(QStringLiteral("Xfce ha rifiutato la modifica (%1).").arg(reply.errorMessage()));
 }
 
 QVariant unwrap(const QVariant& value)
@@ -57,13 +56,13 @@ WallpaperResult XfceWallpaper::setProperty(const QString& property, const QVaria
 WallpaperResult XfceWallpaper::backdrops(QList<Backdrop>& out)
 {
     out.clear();
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetAllProperties"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetAllProperties"));
     call << kChannel << QStringLiteral("/backdrop");
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         // A channel or folder that does not exist yet is an empty one.
-        if (!reply.errorName().startsWith(QLatin1String("org.xfce.Xfconf.Error.")) || !reply.errorName().contains(QLatin1String("NotFound")))
+        if (!reply.errorName().startsWith(QLatin1String("org.xfce.Xfconf.Error."))
+            || !reply.errorName().contains(QLatin1String("NotFound")))
             return failureOf(reply);
     }
 

@@ -27,7 +27,7 @@ public:
 private:
     struct Backdrop
     {
-        QString base; // e.g. /backdrop/screen0/monitorHDMI-1/workspace0
+        QString base;   // e.g. /backdrop/screen0/monitorHDMI-1/workspace0
         int style = -1; // -1: not set
     };
     WallpaperResult backdrops(QList<Backdrop>& out);

@@ -23,22 +23,33 @@ inline void addColumns()
 inline void addRows()
 {
     addColumns();
-    QTest::newRow("wallpaper") << "BMP Files(*.BMP)|*.BMP|Immagini (PNG, JPEG, WebP, SVG)|*.png;*.jpg;*.jpeg;*.webp;*.svg"
-                               << "bmp" << "BMP Files(*.BMP)" << false;
+    QTest::newRow("wallpaper")
+        << "BMP Files(*.BMP)|*.BMP|Immagini (PNG, JPEG, WebP, SVG)|*.png;*.jpg;*.jpeg;*.webp;*.svg"
+        << "bmp"
+        << "BMP Files(*.BMP)" << false;
     QTest::newRow("media viewer") << "Files(*.bmp;*.ico;*.wmf;*.wav)|*.bmp;*.ico;*.wmf;*.wav"
-                                  << "wmf" << "Files(*.bmp;*.ico;*.wmf;*.wav)" << false;
-    QTest::newRow("alarm sound") << "Suoni (*.wav)|*.wav" << "wav" << "Suoni (*.wav)" << false;
-    QTest::newRow("file to encode") << "Files di testo (*.txt)|*.txt" << "txt" << "Files di testo (*.txt)" << false;
-    QTest::newRow("vCard import") << "vCard (*.vcf)|*.vcf;*.vcard|Tutti i file (*)|*" << "vcf" << "vCard (*.vcf)"
-                                  << false;
-    QTest::newRow("vCard export") << "vCard (*.vcf)|*.vcf" << "vcf" << "vCard (*.vcf)" << true;
+                                  << "wmf"
+                                  << "Files(*.bmp;*.ico;*.wmf;*.wav)" << false;
+    QTest::newRow("alarm sound") << "Suoni (*.wav)|*.wav"
+                                 << "wav"
+                                 << "Suoni (*.wav)" << false;
+    QTest::newRow("file to encode") << "Files di testo (*.txt)|*.txt"
+                                    << "txt"
+                                    << "Files di testo (*.txt)" << false;
+    QTest::newRow("vCard import") << "vCard (*.vcf)|*.vcf;*.vcard|Tutti i file (*)|*"
+                                  << "vcf"
+                                  << "vCard (*.vcf)" << false;
+    QTest::newRow("vCard export") << "vCard (*.vcf)|*.vcf"
+                                  << "vcf"
+                                  << "vCard (*.vcf)" << true;
 }
 
 // "x.bmp", "X.BMP", "x.Bmp".
 inline QStringList namesFor(const QString& extension)
 {
     const QString capital = extension.left(1).toUpper() + extension.mid(1);
-    return {QStringLiteral("x.") + extension, QStringLiteral("X.") + extension.toUpper(), QStringLiteral("x.") + capital};
+    return {QStringLiteral("x.") + extension, QStringLiteral("X.") + extension.toUpper(),
+            QStringLiteral("x.") + capital};
 }
 
 inline const QString Stranger = QStringLiteral("altro.dat");

@@ -86,11 +86,14 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("letters in both cases") << "Files di testo (*.txt)|*.txt" << "Files di testo (*.txt) (*.[tT][xX][tT])";
-        QTest::newRow("several patterns and pairs")
-            << "Immagini|*.bmp;*.ico|Tutti|*.*" << "Immagini (*.[bB][mM][pP] *.[iI][cC][oO]);;Tutti (*.*)";
-        QTest::newRow("patterns alike in any case given once") << "vCard|*.vcf;*.VCF" << "vCard (*.[vV][cC][fF])";
-        QTest::newRow("digits and sets kept") << "Brani|*.mp3;*.[ab]x" << "Brani (*.[mM][pP]3 *.[ab]x)";
+        QTest::newRow("letters in both cases") << "Files di testo (*.txt)|*.txt"
+                                               << "Files di testo (*.txt) (*.[tT][xX][tT])";
+        QTest::newRow("several patterns and pairs") << "Immagini|*.bmp;*.ico|Tutti|*.*"
+                                                    << "Immagini (*.[bB][mM][pP] *.[iI][cC][oO]);;Tutti (*.*)";
+        QTest::newRow("patterns alike in any case given once") << "vCard|*.vcf;*.VCF"
+                                                               << "vCard (*.[vV][cC][fF])";
+        QTest::newRow("digits and sets kept") << "Brani|*.mp3;*.[ab]x"
+                                              << "Brani (*.[mM][pP]3 *.[ab]x)";
     }
     void qtFilter()
     {
@@ -112,7 +115,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(fill(dir.path(), extension));
         // A new name to save to: an existing one would be confirmed first.
-        const QString chosen = save ? QStringLiteral("nuovo.") + namesFor(extension).at(2).section(u'.', 1) : namesFor(extension).at(2);
+        const QString chosen = save ? QStringLiteral("nuovo.") + namesFor(extension).at(2).section(u'.', 1)
+                                    : namesFor(extension).at(2);
 
         bool seen = false;
         whenModal([&](QWidget* modal) {

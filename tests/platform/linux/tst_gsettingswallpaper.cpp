@@ -65,8 +65,8 @@ class TestGSettingsWallpaper : public QObject
         if (g_key_file_load_from_file(file, QFile::encodeName(keyfilePath()).constData(), G_KEY_FILE_NONE, nullptr)) {
             // The keyfile's group is the schema's path without its outer slashes.
             const QByteArray id = GSettingsWallpaper::schemaId(schema).toUtf8();
-            GSettingsSchema* found =
-                g_settings_schema_source_lookup(g_settings_schema_source_get_default(), id.constData(), TRUE);
+            GSettingsSchema* found = g_settings_schema_source_lookup(g_settings_schema_source_get_default(),
+                                                                     id.constData(), TRUE);
             QByteArray group = found ? QByteArray(g_settings_schema_get_path(found)) : QByteArray();
             if (found)
                 g_settings_schema_unref(found);
@@ -128,8 +128,10 @@ private slots:
                             GSettingsWallpaper::Schema::Mate}) {
             const QByteArray id = GSettingsWallpaper::schemaId(schema).toUtf8();
             GSettingsSchema* found = g_settings_schema_source_lookup(source, id.constData(), TRUE);
-            QVERIFY2(found, qPrintable(QStringLiteral("schema %1 is not installed (scripts/install-deps.sh)")
-                                           .arg(QString::fromUtf8(id))));
+            QVERIFY2(
+                found,
+                qPrintable(
+                    QStringLiteral("schema %1 is not installed (scripts/install-deps.sh)").arg(QString::fromUtf8(id))));
             g_settings_schema_unref(found);
         }
     }
@@ -195,10 +197,10 @@ private slots:
         const QByteArray dir = QFile::encodeName(m_config.path()) + "/foto";
         QTest::newRow("byte FF") << dir + "/non\xFFutf8.bmp" << dir + "/non\xFFutf8.bmp" << dir + "/non\xFFutf8.bmp";
         QTest::newRow("ends in a newline") << dir + "/sera.bmp\n" << dir + "/sera.bmp\n" << dir + "/sera.bmp\n";
-        QTest::newRow("spaces around an existing name") << dir + "/mare.bmp" << "  " + dir + "/mare.bmp  "
-                                                        << dir + "/mare.bmp";
-        QTest::newRow("a space that belongs to the name") << dir + "/coda.bmp " << dir + "/coda.bmp "
-                                                          << dir + "/coda.bmp ";
+        QTest::newRow("spaces around an existing name") << dir + "/mare.bmp"
+                                                        << "  " + dir + "/mare.bmp  " << dir + "/mare.bmp";
+        QTest::newRow("a space that belongs to the name")
+            << dir + "/coda.bmp " << dir + "/coda.bmp " << dir + "/coda.bmp ";
     }
     void exactNames()
     {

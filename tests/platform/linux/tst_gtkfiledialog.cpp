@@ -54,12 +54,14 @@ QStringList listed(GtkFileChooser* chooser)
         if (!model)
             continue;
         int column = 0;
-        while (column < gtk_tree_model_get_n_columns(model) && gtk_tree_model_get_column_type(model, column) != G_TYPE_STRING)
+        while (column < gtk_tree_model_get_n_columns(model)
+               && gtk_tree_model_get_column_type(model, column) != G_TYPE_STRING)
             ++column;
         if (column == gtk_tree_model_get_n_columns(model))
             continue;
         GtkTreeIter row;
-        for (bool more = gtk_tree_model_get_iter_first(model, &row); more; more = gtk_tree_model_iter_next(model, &row)) {
+        for (bool more = gtk_tree_model_get_iter_first(model, &row); more;
+             more = gtk_tree_model_iter_next(model, &row)) {
             gchar* text = nullptr;
             gtk_tree_model_get(model, &row, column, &text, -1);
             names << QString::fromUtf8(text);
@@ -116,7 +118,8 @@ private slots:
     {
         QVERIFY2(gdk_display_get_default(), "GTK is not running in this process");
         QVERIFY(qobject_cast<ClassicStyle*>(QApplication::style()));
-        QCOMPARE(QApplication::palette().color(QPalette::Window), ClassicStyle::classicPalette().color(QPalette::Window));
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+                 ClassicStyle::classicPalette().color(QPalette::Window));
     }
 
     // The chooser lists the three names and the folder, not the stranger; its filter admits each

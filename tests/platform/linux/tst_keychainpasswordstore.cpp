@@ -27,12 +27,12 @@ private slots:
         qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toLocal8Bit());
         qputenv("XDG_RUNTIME_DIR", (m_home.path() + "/run").toLocal8Bit());
         QDir(m_home.path()).mkpath("run");
-        QFile::setPermissions(m_home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_home.path() + "/run",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QString why;
         QVERIFY2(m_bus.start(why), qPrintable(why));
         QProcess keyring;
-        keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                      {"--unlock", "--components=secrets", "--daemonize"});
+        keyring.start(QStringLiteral("gnome-keyring-daemon"), {"--unlock", "--components=secrets", "--daemonize"});
         QVERIFY(keyring.waitForStarted(10000));
         keyring.write("sblocco-di-prova");
         keyring.closeWriteChannel();

@@ -1,17 +1,17 @@
+#include "platform/MMControl.h"
 #include "platform/linux/LinuxDialogs.h"
 #include "platform/linux/LinuxHelpViewer.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/MediaModule.h"
-#include "platform/MMControl.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
-#include <QWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -66,11 +66,14 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("twin"); // another name that reads the same, or none
         QTest::newRow("plain name") << QByteArray("cartella") << QByteArray("nota.txt") << QByteArray();
-        QTest::newRow("no-break space") << QByteArray("cartella") << QByteArray("a\xc2\xa0" "b.txt") << QByteArray();
+        QTest::newRow("no-break space") << QByteArray("cartella")
+                                        << QByteArray("a\xc2\xa0"
+                                                      "b.txt")
+                                        << QByteArray();
         QTest::newRow("invalid UTF-8 name") << QByteArray("cartella") << QByteArray("caff\xe8.txt") << QByteArray();
         QTest::newRow("invalid UTF-8 folder") << QByteArray("vecchi\xe8") << QByteArray("nota.txt") << QByteArray();
-        QTest::newRow("two names read alike") << QByteArray("cartella") << QByteArray("caff\xe8.txt")
-                                              << QByteArray("caff\xe9.txt");
+        QTest::newRow("two names read alike")
+            << QByteArray("cartella") << QByteArray("caff\xe8.txt") << QByteArray("caff\xe9.txt");
     }
     // A path shown as text leads back to the bytes of the file it stands for; a path
     // that could stand for two files leads nowhere.
@@ -126,9 +129,11 @@ private slots:
         QVERIFY(help && help->isVisible());
         const QRect area = owner.screen()->availableGeometry();
         // Within the frame's width, unknown until the window is shown.
-        QVERIFY2(std::abs(help->geometry().center().x() - area.center().x()) <= 8
-                     && std::abs(help->geometry().center().y() - area.center().y()) <= 8,
-                 qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(help->x()).arg(help->y()).arg(area.width()).arg(area.height())));
+        QVERIFY2(
+            std::abs(help->geometry().center().x() - area.center().x()) <= 8
+                && std::abs(help->geometry().center().y() - area.center().y()) <= 8,
+            qPrintable(
+                QStringLiteral("%1,%2 in %3x%4").arg(help->x()).arg(help->y()).arg(area.width()).arg(area.height())));
         QCOMPARE(help->windowIcon().pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
     }
 };

@@ -17,23 +17,40 @@ private slots:
         QTest::addColumn<QString>("session"); // XDG_SESSION_DESKTOP or DESKTOP_SESSION
         QTest::addColumn<D>("desktop");
 
-        QTest::newRow("GNOME") << "GNOME" << "gnome" << D::Gnome;
-        QTest::newRow("Ubuntu") << "ubuntu:GNOME" << "ubuntu" << D::Gnome;
-        QTest::newRow("GNOME Classic") << "GNOME-Classic:GNOME" << "gnome-classic" << D::Gnome;
-        QTest::newRow("Budgie") << "Budgie:GNOME" << "budgie-desktop" << D::Gnome;
-        QTest::newRow("Pantheon") << "Pantheon" << "pantheon" << D::Gnome;
-        QTest::newRow("Cinnamon") << "X-Cinnamon" << "cinnamon" << D::Cinnamon;
-        QTest::newRow("MATE") << "MATE" << "mate" << D::Mate;
-        QTest::newRow("Xfce") << "XFCE" << "xfce" << D::Xfce;
-        QTest::newRow("KDE") << "KDE" << "plasma" << D::Plasma;
-        QTest::newRow("lower case") << "kde" << "" << D::Plasma;
-        QTest::newRow("first known name wins") << "Unknown:XFCE:GNOME" << "" << D::Xfce;
-        QTest::newRow("session name only") << "" << "plasmawayland" << D::Plasma;
-        QTest::newRow("session file path") << "" << "/usr/share/xsessions/xfce.desktop" << D::Xfce;
-        QTest::newRow("current wins over session") << "MATE" << "gnome" << D::Mate;
-        QTest::newRow("unknown desktop") << "Hyprland" << "hyprland" << D::None;
-        QTest::newRow("LXQt is not served") << "LXQt" << "lxqt" << D::None;
-        QTest::newRow("nothing") << "" << "" << D::None;
+        QTest::newRow("GNOME") << "GNOME"
+                               << "gnome" << D::Gnome;
+        QTest::newRow("Ubuntu") << "ubuntu:GNOME"
+                                << "ubuntu" << D::Gnome;
+        QTest::newRow("GNOME Classic") << "GNOME-Classic:GNOME"
+                                       << "gnome-classic" << D::Gnome;
+        QTest::newRow("Budgie") << "Budgie:GNOME"
+                                << "budgie-desktop" << D::Gnome;
+        QTest::newRow("Pantheon") << "Pantheon"
+                                  << "pantheon" << D::Gnome;
+        QTest::newRow("Cinnamon") << "X-Cinnamon"
+                                  << "cinnamon" << D::Cinnamon;
+        QTest::newRow("MATE") << "MATE"
+                              << "mate" << D::Mate;
+        QTest::newRow("Xfce") << "XFCE"
+                              << "xfce" << D::Xfce;
+        QTest::newRow("KDE") << "KDE"
+                             << "plasma" << D::Plasma;
+        QTest::newRow("lower case") << "kde"
+                                    << "" << D::Plasma;
+        QTest::newRow("first known name wins") << "Unknown:XFCE:GNOME"
+                                               << "" << D::Xfce;
+        QTest::newRow("session name only") << ""
+                                           << "plasmawayland" << D::Plasma;
+        QTest::newRow("session file path") << ""
+                                           << "/usr/share/xsessions/xfce.desktop" << D::Xfce;
+        QTest::newRow("current wins over session") << "MATE"
+                                                   << "gnome" << D::Mate;
+        QTest::newRow("unknown desktop") << "Hyprland"
+                                         << "hyprland" << D::None;
+        QTest::newRow("LXQt is not served") << "LXQt"
+                                            << "lxqt" << D::None;
+        QTest::newRow("nothing") << ""
+                                 << "" << D::None;
     }
 
     void desktopOfTheSession()

@@ -80,15 +80,15 @@ private slots:
                         return true;
             return false;
         };
-        QVERIFY(close(at(700, 100), qRgb(255, 0, 0)));   // the thick line
+        QVERIFY(close(at(700, 100), qRgb(255, 0, 0)));     // the thick line
         QVERIFY(close(at(700, 200), qRgb(255, 255, 255))); // below it
-        QVERIFY(close(at(350, 500), qRgb(0, 0, 255)));   // the square
+        QVERIFY(close(at(350, 500), qRgb(0, 0, 255)));     // the square
         for (const QPoint& p : {QPoint(800, 500), QPoint(1300, 500), QPoint(1050, 300), QPoint(1050, 700)})
             QVERIFY2(strokeAt(p.x(), p.y(), qRgb(255, 0, 255)), "ellipse at " + QByteArray::number(p.x()));
         QVERIFY(close(at(830, 320), qRgb(255, 255, 255))); // outside the ellipse, inside its box
-        QVERIFY(close(at(1050, 500), qRgb(0, 255, 0)));     // inside it: the brush
+        QVERIFY(close(at(1050, 500), qRgb(0, 255, 0)));    // inside it: the brush
         QVERIFY(close(at(900, 420), qRgb(0, 255, 0)));
-        QVERIFY(close(at(1100, 850), qRgb(255, 0, 0)));  // the bitmap's quarters
+        QVERIFY(close(at(1100, 850), qRgb(255, 0, 0))); // the bitmap's quarters
         QVERIFY(close(at(1300, 850), qRgb(0, 255, 0)));
         QVERIFY(close(at(1100, 950), qRgb(0, 0, 255)));
         QVERIFY(close(at(1300, 950), qRgb(255, 255, 0)));
@@ -122,16 +122,16 @@ private slots:
         QTest::newRow("floods") << QByteArray("exec cat /dev/zero") << int(O::Malformed);
         QTest::newRow("claims a huge picture")
             << QByteArray("printf 'PVWMF1\\n\\000\\377\\377\\000\\000\\377\\377\\000\\000'") << int(O::Malformed);
-        QTest::newRow("short pixels")
-            << QByteArray("printf 'PVWMF1\\n\\000\\002\\000\\000\\000\\002\\000\\000\\000"
-                          "\\036\\000\\000\\000\\036\\000\\000\\000abcd'")
-            << int(O::Malformed);
+        QTest::newRow("short pixels") << QByteArray("printf 'PVWMF1\\n\\000\\002\\000\\000\\000\\002\\000\\000\\000"
+                                                    "\\036\\000\\000\\000\\036\\000\\000\\000abcd'")
+                                      << int(O::Malformed);
     }
     void misbehavingHelper()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, outcome);
-        const QString fake = script(QStringLiteral("helper-%1.sh").arg(QTest::currentDataTag()).replace(' ', '_'), body);
+        const QString fake = script(QStringLiteral("helper-%1.sh").arg(QTest::currentDataTag()).replace(' ', '_'),
+                                    body);
         HelperMetafileRenderer renderer(fake, 1500);
         const QString wmf = write("any.wmf", sceneWmf(true));
         QVERIFY(!renderer.render(wmf, 96, 96));
@@ -167,8 +167,9 @@ private slots:
         const QList<QByteArray> seeds{sceneWmf(true), sceneWmf(false)};
         QRandomGenerator rng(1234);
         // A short run by default; PV_FUZZ_INPUTS asks for a longer one.
-        const int Inputs = qEnvironmentVariableIntValue("PV_FUZZ_INPUTS") > 0 ? qEnvironmentVariableIntValue("PV_FUZZ_INPUTS")
-                                                                                : 120;
+        const int Inputs = qEnvironmentVariableIntValue("PV_FUZZ_INPUTS") > 0
+                               ? qEnvironmentVariableIntValue("PV_FUZZ_INPUTS")
+                               : 120;
         QMap<HelperMetafileRenderer::Outcome, int> outcomes;
         QElapsedTimer clock;
         clock.start();

@@ -53,17 +53,17 @@ class TestPlasmaWallpaper : public QObject
 
     QDBusMessage mock(const QString& method, const QVariantList& args = {})
     {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"), method);
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                           method);
         call.setArguments(args);
         return QDBusConnection::sessionBus().call(call);
     }
 
     void answerScripts(const QString& code)
     {
-        const QDBusMessage reply = mock(QStringLiteral("AddMethod"), {QStringLiteral("org.kde.PlasmaShell"),
-                                                                      QStringLiteral("evaluateScript"), QStringLiteral("s"),
-                                                                      QStringLiteral("s"), code});
+        const QDBusMessage reply = mock(QStringLiteral("AddMethod"),
+                                        {QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"),
+                                         QStringLiteral("s"), QStringLiteral("s"), code});
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
     }
 
@@ -146,7 +146,7 @@ private slots:
     // Each command sends one script; what it sets on every desktop, paths hostile ones included.
     void scriptsSetEveryDesktop_data()
     {
-        QTest::addColumn<QString>("command"); // picture:<path>, none, tiled, centred
+        QTest::addColumn<QString>("command");   // picture:<path>, none, tiled, centred
         QTest::addColumn<QJsonArray>("effect"); // for one desktop: [what, ...] entries
 
         const auto image = [](const QString& path) {
@@ -155,7 +155,8 @@ private slots:
                                          QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())}};
         };
         QTest::newRow("picture") << "picture:/home/anna/foto.bmp" << image("/home/anna/foto.bmp");
-        const QString hostile = QStringLiteral("/tmp/a\"; print(1); var x = \"\\'</script>\n\u2028\u00e8 \u6d77 %41.bmp");
+        const QString hostile = QStringLiteral(
+            "/tmp/a\"; print(1); var x = \"\\'</script>\n\u2028\u00e8 \u6d77 %41.bmp");
         QTest::newRow("hostile path") << "picture:" + hostile << image(hostile);
         QTest::newRow("none") << "none" << QJsonArray{QJsonArray{"plugin", "org.kde.color"}};
         QTest::newRow("tiled") << "tiled"
@@ -186,7 +187,8 @@ private slots:
         // The path is data inside one string literal: no raw quote, backslash or line break
         // of its own reaches the script text.
         if (command.startsWith(QLatin1String("picture:"))) {
-            const QRegularExpression literal(QStringLiteral("^var image = (\"[^\"\\\\\\n]*(?:\\\\u[0-9a-f]{4}[^\"\\\\\\n]*)*\");\\n"));
+            const QRegularExpression literal(
+                QStringLiteral("^var image = (\"[^\"\\\\\\n]*(?:\\\\u[0-9a-f]{4}[^\"\\\\\\n]*)*\");\\n"));
             const QRegularExpressionMatch m = literal.match(script);
             QVERIFY2(m.hasMatch(), qPrintable(script));
             const QJsonArray decoded = QJsonDocument::fromJson(("[" + m.captured(1) + "]").toUtf8()).array();

@@ -183,7 +183,8 @@ private slots:
         QVERIFY(answer(QString()));
         NoWidgetDialog guard;
         LinuxDialogs dialogs;
-        const OpenFileResult result = dialogs.openFile(nullptr, request(dir.path(), QStringLiteral("Suoni (*.wav)|*.wav")));
+        const OpenFileResult result = dialogs.openFile(nullptr,
+                                                       request(dir.path(), QStringLiteral("Suoni (*.wav)|*.wav")));
         QVERIFY(!guard.seen);
         QVERIFY(result.cancelled);
     }
@@ -203,8 +204,7 @@ int main(int argc, char* argv[])
     }
     QProcess portal;
     portal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    portal.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(PV_PORTAL_SCRIPT), recordPath(), answerPath()});
+    portal.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PV_PORTAL_SCRIPT), recordPath(), answerPath()});
     if (!portal.waitForReadyRead(30000) || !portal.readAll().startsWith("ready")) {
         std::fprintf(stderr, "the test's portal did not start (python3-dbusmock brings what it needs)\n");
         return 1;

@@ -79,7 +79,8 @@ private slots:
         bool timerRan = false;
         bool postedRan = false;
         QTimer::singleShot(0, this, [&] { timerRan = true; });
-        QMetaObject::invokeMethod(this, [&] { postedRan = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { postedRan = true; }, Qt::QueuedConnection);
         QElapsedTimer playing;
         playing.start();
         mci.setCommand("Play");
@@ -221,11 +222,12 @@ private slots:
             return b;
         };
         const QByteArray fmt = QByteArray("fmt ") + le(16, 4) + le(1, 2) + le(channels, 2) + le(rate, 4)
-            + le(rate * frameBytes, 4) + le(frameBytes, 2) + le(bits, 2);
+                               + le(rate * frameBytes, 4) + le(frameBytes, 2) + le(bits, 2);
         const quint32 claimed = quint32(qint64(rate) * claimedMs / 1000 * frameBytes);
         const QByteArray body = QByteArray("WAVE") + fmt + extraChunk + "data" + le(claimed, 4) + samples;
         const QString file = path(QString(QTest::currentDataTag()).replace(' ', '_') + ".wav");
-        QVERIFY(SoundCheck::makeFile(file, QByteArray("RIFF") + le(quint32(4 + fmt.size() + extraChunk.size() + 8 + claimed), 4) + body));
+        QVERIFY(SoundCheck::makeFile(
+            file, QByteArray("RIFF") + le(quint32(4 + fmt.size() + extraChunk.size() + 8 + claimed), 4) + body));
 
         SinkRecorder rec(path("layout.raw"));
         QVERIFY(rec.start());

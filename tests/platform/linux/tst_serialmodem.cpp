@@ -157,7 +157,8 @@ private slots:
         QTest::addColumn<bool>("dialled");
         QTest::addColumn<QString>("error");
         QTest::newRow("OK") << QByteArray("OK") << true << "";
-        QTest::newRow("NO CARRIER") << QByteArray("NO CARRIER") << false << QString::fromUtf8("La chiamata non è riuscita.");
+        QTest::newRow("NO CARRIER") << QByteArray("NO CARRIER") << false
+                                    << QString::fromUtf8("La chiamata non è riuscita.");
         QTest::newRow("ERROR") << QByteArray("ERROR") << false << "Il modem ha rifiutato il comando.";
         QTest::newRow("BUSY") << QByteArray("BUSY") << false << QString::fromUtf8("Il numero è occupato.");
         QTest::newRow("line vanishes") << QByteArray("<vanish>") << false << "";

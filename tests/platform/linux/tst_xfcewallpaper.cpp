@@ -29,7 +29,8 @@ class TestXfceWallpaper : public QObject
 
     QDBusMessage xfconf(const QString& method, const QVariantList& args)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"),
+                                                           QStringLiteral("/org/xfce/Xfconf"),
                                                            QStringLiteral("org.xfce.Xfconf"), method);
         call.setArguments(args);
         return QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
@@ -37,8 +38,8 @@ class TestXfceWallpaper : public QObject
 
     void set(const QString& property, const QVariant& value)
     {
-        const QDBusMessage reply =
-            xfconf(QStringLiteral("SetProperty"), {kChannel, property, QVariant::fromValue(QDBusVariant(value))});
+        const QDBusMessage reply = xfconf(QStringLiteral("SetProperty"),
+                                          {kChannel, property, QVariant::fromValue(QDBusVariant(value))});
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
     }
 

@@ -41,15 +41,7 @@ constexpr long LargestFile = 32L * 1024 * 1024;
 constexpr unsigned LargestSide = 16384;
 constexpr unsigned long long LargestArea = 40ULL * 1024 * 1024;
 
-enum Exit
-{
-    Drawn = 0,
-    Usage = 1,
-    Unreadable = 2,
-    NotAPicture = 3,
-    TooLarge = 4,
-    WriteFailed = 5
-};
+enum Exit { Drawn = 0, Usage = 1, Unreadable = 2, NotAPicture = 3, TooLarge = 4, WriteFailed = 5 };
 
 bool readFile(const char* path, std::vector<unsigned char>& out)
 {
@@ -126,7 +118,8 @@ int main(int argc, char* argv[])
         return Usage;
     const long fitWidth = argc == 6 ? std::atol(argv[4]) : 0;
     const long fitHeight = argc == 6 ? std::atol(argv[5]) : 0;
-    if (argc == 6 && !(fitWidth >= 1 && fitWidth <= long(LargestSide) && fitHeight >= 1 && fitHeight <= long(LargestSide)))
+    if (argc == 6
+        && !(fitWidth >= 1 && fitWidth <= long(LargestSide) && fitHeight >= 1 && fitHeight <= long(LargestSide)))
         return Usage;
 
     std::vector<unsigned char> file;
@@ -163,8 +156,7 @@ int main(int argc, char* argv[])
         }
         if (width == 0 || height == 0) {
             result = NotAPicture;
-        } else if (width > LargestSide || height > LargestSide
-                   || (unsigned long long)width * height > LargestArea) {
+        } else if (width > LargestSide || height > LargestSide || (unsigned long long)width * height > LargestArea) {
             result = TooLarge;
         } else {
             wmf_gd_t* device = WMF_GD_GetData(api);
