@@ -69,7 +69,8 @@ QString cipherRest(int source, qint64 offset, const QByteArray& path, QByteArray
         return QStringLiteral("Impossibile leggere il file %1: %2.").arg(quoted(path), reasonFor(errno));
     TextCipher cipher;
     QByteArray block(BlockSize, Qt::Uninitialized);
-    std::memcpy(block.data(), prefix.data(), size_t(prefix.size()));
+    if (!prefix.isEmpty()) // an empty view may hold no pointer at all
+        std::memcpy(block.data(), prefix.data(), size_t(prefix.size()));
     qsizetype start = prefix.size();
     bool first = true;
     for (;;) {

@@ -481,7 +481,7 @@ private slots:
         QTest::newRow("only blank lines") << QByteArray("\r\n\r\n  \n");
         QTest::newRow("plain text") << QByteArray("Lista della spesa\nBEGIN:VCARD\nN:Neri\nEND:VCARD\n");
         QTest::newRow("calendar") << crlf("BEGIN:VCALENDAR\nVERSION:2.0\nEND:VCALENDAR\n");
-        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 24);
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20);
         QTest::newRow("binary after a vCard beginning") << aCard + QByteArray("\0\x01\x02\x03", 4);
     }
 
