@@ -36,11 +36,7 @@ public:
         // The frame comes from the window manager some time after the window is shown, not
         // always with a move or resize of the window itself: look for it a while after each show.
         m_watch.setInterval(40);
-        connect(&m_watch, &QTimer::timeout, this, [this] {
-            frameChanged(false);
-            if (++m_ticks >= 250 || (!m_margins.isNull() && m_window->frameGeometry().topLeft() == m_placed))
-                m_watch.stop();
-        });
+        connect(&m_watch, &QTimer::timeout, this, [this] { watchTick(); });
     }
 
     static FrameKeeper* of(QWidget* window)
@@ -55,10 +51,8 @@ public:
         m_userMoved = false;
         m_hidden = false;
         place();
-        if (m_window->isVisible()) {
-            m_ticks = 0;
-            m_watch.start();
-        }
+        if (m_window->isVisible())
+            startWatch();
     }
 
 protected:
@@ -68,8 +62,7 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            m_ticks = 0;
-            m_watch.start();
+            startWatch();
             // Shown again by the program: where it was when hidden (the window system may map it
             // anywhere, or by its inner corner).
             if (!event->spontaneous() && m_hidden) {
@@ -114,6 +107,31 @@ private:
         }
     }
 
+    // While a window settles after a show, the window manager may still put it elsewhere (or map
+    // it by its inner corner) without a move reaching the window first: it is put back, a few
+    // times at most, and the watch ends once it has stayed where it belongs for a while.
+    void watchTick()
+    {
+        frameChanged(false);
+        const bool framedNow = !m_margins.isNull() && m_window->isVisible();
+        const bool there = framedNow && m_window->frameGeometry().topLeft() == m_placed;
+        if (framedNow && !there && !m_userMoved && m_corrections < MaxCorrections) {
+            ++m_corrections;
+            move(m_placed);
+        }
+        m_settledTicks = there ? m_settledTicks + 1 : 0;
+        if (++m_ticks >= 250 || m_settledTicks >= SettledTicks)
+            m_watch.stop();
+    }
+
+    void startWatch()
+    {
+        m_ticks = 0;
+        m_settledTicks = 0;
+        m_corrections = 0;
+        m_watch.start();
+    }
+
     void place()
     {
         if (m_where)
@@ -138,6 +156,10 @@ private:
     bool m_hidden = false;
     QTimer m_watch;
     int m_ticks = 0;
+    int m_settledTicks = 0;
+    int m_corrections = 0;
+    static constexpr int SettledTicks = 10;
+    static constexpr int MaxCorrections = 5;
 };
 
 } // namespace

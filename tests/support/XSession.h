@@ -31,9 +31,9 @@ public:
             QStringLiteral("-nolisten"),  QStringLiteral("tcp")};
         // An X server resets when its last client leaves, and a reset clears the root window's
         // properties, the resources among them: whether a client connecting after xrdb saw them
-        // would depend on who else happened to be connected.
-        if (!resources.isEmpty())
-            arguments << QStringLiteral("-noreset");
+        // would depend on who else happened to be connected. A window manager still connecting
+        // while the probe below leaves would also meet a server in the middle of its reset.
+        arguments << QStringLiteral("-noreset");
         m_server->start(xvfb, arguments);
         QByteArray number;
         while (!number.contains('\n') && m_server->waitForReadyRead(20000))
