@@ -11,9 +11,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Modem.h"
 #include "platform/TelephoneLink.h"
+#include "platform/Texts.h"
 #include "ui/Controls.h"
 #include "ui/Pictures.h"
-#include "ui/Texts.h"
 #include "ui/Twips.h"
 
 #include <QComboBox>

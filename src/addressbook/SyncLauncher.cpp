@@ -3,6 +3,7 @@
 #include "addressbook/CardArchive.h"
 #include "carddav/SyncArchive.h"
 #include "platform/Dialogs.h"
+#include "platform/Texts.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -74,7 +75,7 @@ bool run(SyncCommand command, QWidget* parent, CardArchive& archive, Dialogs& di
         dialogs.messageBox(
             parent,
             QStringLiteral("La sincronizzazione non è disponibile: la sua libreria non si può caricare (%1).").arg(why),
-            MsgStyle::Critical, QStringLiteral("Pravento 1.0"));
+            MsgStyle::Critical, Texts::ProductTitle);
         return false;
     }
     ArchiveForSync forSync(archive);

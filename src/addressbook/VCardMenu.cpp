@@ -8,7 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeRewrite.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include <QApplication>
 #include <QFile>

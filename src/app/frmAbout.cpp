@@ -1,5 +1,5 @@
 #include "app/frmAbout.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include "ui/Controls.h"
 #include "ui/Pictures.h"

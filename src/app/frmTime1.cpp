@@ -1,5 +1,5 @@
 #include "app/frmTime1.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include "addressbook/AddressBookFrame.h"
 #include "app/MainHints.h"

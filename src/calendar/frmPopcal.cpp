@@ -1,5 +1,5 @@
 #include "calendar/frmPopcal.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include "calendar/CalendarDates.h"
 #include "calendar/DatePanel.h"

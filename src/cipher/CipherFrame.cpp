@@ -1,5 +1,5 @@
 #include "cipher/CipherFrame.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include "cipher/frmPassword.h"
 #include "cipher/frmView.h"

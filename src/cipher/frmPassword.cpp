@@ -1,5 +1,5 @@
 #include "cipher/frmPassword.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include "platform/Dialogs.h"
 #include "ui/Controls.h"

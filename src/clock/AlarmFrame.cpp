@@ -1,5 +1,5 @@
 #include "clock/AlarmFrame.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include "platform/Dialogs.h"
 #include "platform/MMControl.h"

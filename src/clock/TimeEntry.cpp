@@ -1,5 +1,5 @@
 #include "clock/TimeEntry.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"

@@ -1,5 +1,5 @@
 #include "clock/TimeSettingsFrame.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include "clock/TimeEntry.h"
 #include "clock/TimeSpinner.h"

@@ -8,11 +8,11 @@
 #include "platform/MMControl.h"
 #include "platform/MetafileRenderer.h"
 #include "platform/ScreenMetrics.h"
+#include "platform/Texts.h"
 #include "platform/WholeNumbers.h"
 #include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
 #include "ui/Pictures.h"
-#include "ui/Texts.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
 

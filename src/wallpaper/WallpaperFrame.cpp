@@ -2,10 +2,10 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ExactFile.h"
+#include "platform/Texts.h"
 #include "platform/Wallpaper.h"
 #include "ui/Controls.h"
 #include "ui/Pictures.h"
-#include "ui/Texts.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "addressbook/AddressBookFrame.h"
 #include "addressbook/DataControl.h"
 #include "addressbook/FieldLimit.h"
-#include "ui/Texts.h"
+#include "platform/Texts.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "clock/TimeEntry.h"
 #include "clock/TimeSettingsFrame.h"
 #include "clock/TimeSpinner.h"
+#include "platform/Texts.h"
 #include "ui/ClassicStyle.h"
-#include "ui/Texts.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
