@@ -22,6 +22,15 @@ QStringList fieldsOf(const AddressCard& c)
     return QStringList(c.field.begin(), c.field.end());
 }
 
+// All fields empty but the ones given.
+QStringList fieldsWith(std::initializer_list<std::pair<int, QString>> given)
+{
+    QStringList fields(CardField::Count);
+    for (const auto& [field, text] : given)
+        fields[field] = text;
+    return fields;
+}
+
 // Every card of a file, or the error that stopped the reading.
 struct ReadResult
 {
@@ -234,33 +243,17 @@ private slots:
             << QStringList{"D'Alò", "Niccolò",  "Caffè \"Il Più\"",          "Località Sàntu",
                            "09170", "Oristano", "Città del Vaticano",        "",
                            "",      "",         "Disse: \"È tardi\"\n'così'"};
-        QTest::newRow("separators in notes")
-            << QStringList{"Verdi",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "uno; due, tre\\quattro\n\nriga dopo una vuota;\n,\\n non è un a capo"};
-        QTest::newRow("long note folded")
-            << QStringList{"Bianchi",
-                           "Anna",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           QString::fromUtf8("Perché 😀 ").repeated(60) + "\n" + QString(300, QChar(0x00E0))};
-        QTest::newRow("company only") << QStringList{"", "", "Acme S.p.A.", "", "", "", "", "", "", "", ""};
-        QTest::newRow("name only") << QStringList{"", "Luca", "", "", "", "", "", "", "", "", ""};
-        QTest::newRow("blanks at the ends") << QStringList{" Neri ", "Luca", "", "", "", "", "", "", "", "", " "};
+        QTest::newRow("separators in notes") << fieldsWith(
+            {{CardField::Cognome, "Verdi"},
+             {CardField::Commenti, "uno; due, tre\\quattro\n\nriga dopo una vuota;\n,\\n non è un a capo"}});
+        QTest::newRow("long note folded") << fieldsWith(
+            {{CardField::Cognome, "Bianchi"},
+             {CardField::Nome, "Anna"},
+             {CardField::Commenti, QString::fromUtf8("Perché 😀 ").repeated(60) + "\n" + QString(300, QChar(0x00E0))}});
+        QTest::newRow("company only") << fieldsWith({{CardField::Societa, "Acme S.p.A."}});
+        QTest::newRow("name only") << fieldsWith({{CardField::Nome, "Luca"}});
+        QTest::newRow("blanks at the ends")
+            << fieldsWith({{CardField::Cognome, " Neri "}, {CardField::Nome, "Luca"}, {CardField::Commenti, " "}});
         QTest::newRow("fields at full size") << QStringList{QString(28, QChar(0x00F9)),
                                                             QString(28, 'n'),
                                                             QString(28, ';'),
