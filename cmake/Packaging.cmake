@@ -22,9 +22,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # elements that read and play a WAV file (wavparse is in -good).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
 # What a desktop install should have: the desktop's own file dialogs, sound through the sound
-# server, videos' codecs, Qt's texts in Italian, and Wayland should X11 be missing.
+# server, videos' codecs, Qt's texts in Italian, Wayland should X11 be missing, and the system's
+# cryptographic library for the fast digest of a file's safety copy (Qt's own code otherwise).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "qt6-gtk-platformtheme, gstreamer1.0-pulseaudio, gstreamer1.0-libav, qt6-translations-l10n, qt6-wayland")
+    "qt6-gtk-platformtheme, gstreamer1.0-pulseaudio, gstreamer1.0-libav, qt6-translations-l10n, qt6-wayland, libssl3")
 # The package's folders are 0755 whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,5 +1,7 @@
 #include "platform/linux/RewriteParts.h"
 
+#include "platform/linux/Sha256.h"
+
 #include <QCryptographicHash>
 
 #include <cerrno>
@@ -112,7 +114,7 @@ Match compare(const Identity& recorded, const Identity& now)
 
 bool digestOf(int fd, qint64 start, QByteArray& digest, qint64& size)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray block(CopyBlock, Qt::Uninitialized);
     size = 0;
     for (;;) {
@@ -125,7 +127,7 @@ bool digestOf(int fd, qint64 start, QByteArray& digest, qint64& size)
         size += n;
     }
     digest = hash.result();
-    return true;
+    return !digest.isEmpty();
 }
 
 QByteArray copyHeader(int fd, QByteArrayView content)

@@ -1,6 +1,6 @@
 #include "platform/linux/RewriteParts.h"
 
-#include <QCryptographicHash>
+#include "platform/linux/Sha256.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -55,7 +55,7 @@ QList<QByteArray> copyNames(const QByteArray& first)
     return names;
 }
 
-bool copyAll(int from, qint64 fromStart, int to, qint64 toStart, qint64& copied, QCryptographicHash* hash)
+bool copyAll(int from, qint64 fromStart, int to, qint64 toStart, qint64& copied, Sha256* hash)
 {
     copied = 0;
     if (!FileIo::seekTo(from, fromStart) || !FileIo::seekTo(to, toStart))

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-class QCryptographicHash;
+class Sha256;
 
 namespace SafeRewrite {
 
@@ -71,7 +71,7 @@ QList<QByteArray> copyNames(const QByteArray& first);
 
 // Copies `from` from offset `fromStart` to its end into `to` at `toStart`, feeding `hash`
 // when given; false with errno set on failure.
-bool copyAll(int from, qint64 fromStart, int to, qint64 toStart, qint64& copied, QCryptographicHash* hash = nullptr);
+bool copyAll(int from, qint64 fromStart, int to, qint64 toStart, qint64& copied, Sha256* hash = nullptr);
 // Puts the copy's content back over the file: same inode, flushed.
 bool putBack(int copy, int target);
 

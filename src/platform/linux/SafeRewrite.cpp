@@ -1,6 +1,6 @@
 #include "platform/linux/RewriteParts.h"
 
-#include <QCryptographicHash>
+#include "platform/linux/Sha256.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -138,11 +138,13 @@ Result inPlace(const QByteArray& path, int source, const struct stat& st, const 
                     + Unchanged);
     // The old content behind the header that tells whose it is.
     qint64 copied = 0;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     bool copiedAll = copyAll(source, 0, copy.get(), CopyHeaderSize, copied, &hash);
     if (copiedAll) {
-        const QByteArray text = headerText(identityOf(source, path, st), copied, hash.result());
-        copiedAll = ::pwrite(copy.get(), text.constData(), size_t(text.size()), 0) == CopyHeaderSize
+        const QByteArray digest = hash.result();
+        const QByteArray text = headerText(identityOf(source, path, st), copied, digest);
+        copiedAll = !digest.isEmpty()
+                    && ::pwrite(copy.get(), text.constData(), size_t(text.size()), 0) == CopyHeaderSize
                     && ::fsync(copy.get()) == 0;
     }
     if (!copiedAll) {
