@@ -11,7 +11,7 @@ namespace {
 
 SyncRecord recordOf(const QString& href, const QByteArray& etag, const AddressCard& card)
 {
-    return {href, etag, cardHash(card), cardIdentity(card)};
+    return {href, etag, cardHash(card), cardIdentity(card), cardFields(card)};
 }
 
 } // namespace
@@ -210,7 +210,7 @@ bool CardSync::run(const QUrl& book)
                 break;
             }
             if (!serverCard) { // a card the archive cannot hold (no name): recorded, not shown
-                keep(a.record, {a.href, there->etag, {}, {}});
+                keep(a.record, {a.href, there->etag, {}, {}, {}});
                 break;
             }
             if (!m_archive.add(*serverCard))

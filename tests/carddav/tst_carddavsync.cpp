@@ -100,6 +100,17 @@ class TestCardDavSync : public QObject
         return sync.counts();
     }
 
+    // A phone's card with a photo and two phones put on `book` as ferri.vcf, then synced here:
+    // the card as put, or nothing when that did not go as it should.
+    QByteArray phoneCardSynced(DavServer& s, const QUrl& book, MemorySyncArchive& archive, SyncState& state)
+    {
+        const QByteArray original = readFile(QStringLiteral(DATA_DIR "/photo-two-phones.vcf"));
+        if (!phonePut(s, book, "ferri.vcf", original))
+            return {};
+        sync(s, book, archive, state);
+        return archive.list.size() == 1 ? original : QByteArray();
+    }
+
 private slots:
     void initTestCase_data()
     {
@@ -201,28 +212,42 @@ private slots:
         QCOMPARE(again.conflicts + again.uploaded + again.downloaded, 0);
     }
 
-    // A phone's card with a photo and two phones, edited here: the photo and the second phone
-    // are still on the server afterwards.
+    // A phone's card with a photo and two phones, edited here, renamed too: the same card on the
+    // server is updated, and the photo and the second phone are still there afterwards.
+    void photoAndSecondPhoneSurvive_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("phone") << int(CardField::Telefono) << QStringLiteral("+39 333 9998877");
+        QTest::newRow("surname") << int(CardField::Cognome) << QStringLiteral("Ferrini");
+        QTest::newRow("name") << int(CardField::Nome) << QStringLiteral("Marcello");
+        QTest::newRow("company") << int(CardField::Societa) << QStringLiteral("Ferri & Figli");
+    }
+
     void photoAndSecondPhoneSurvive()
     {
+        QFETCH(int, field);
+        QFETCH(QString, value);
         DavServer& s = server();
         const QUrl book = freshBook(s);
-        const QByteArray original = readFile(QStringLiteral(DATA_DIR "/photo-two-phones.vcf"));
-        QVERIFY(phonePut(s, book, "ferri.vcf", original));
         MemorySyncArchive archive;
         SyncState state;
-        sync(s, book, archive, state);
-        QCOMPARE(archive.list.size(), 1);
+        const QByteArray original = phoneCardSynced(s, book, archive, state);
+        QVERIFY(!original.isEmpty());
         AddressCard edited = archive.list[0];
-        edited[CardField::Telefono] = QStringLiteral("+39 333 9998877");
+        edited[field] = value;
         archive.list[0] = edited;
-        QCOMPARE(sync(s, book, archive, state).uploaded, 1);
+        const CardSync::Counts n = sync(s, book, archive, state);
+        QCOMPARE(n.uploaded, 1);
+        QCOMPARE(n.deletedRemote, 0);
 
         QList<CardDavClient::Card> raw;
         QCOMPARE(serverCards(s, book, &raw), QList<AddressCard>{edited});
+        QCOMPARE(raw.value(0).href, book.path() + QStringLiteral("ferri.vcf"));
         const QByteArray there = raw.value(0).vcard;
+        QVERIFY(there.contains("UID:9a3f1c2e-5b7d-4e21-8c0a-1f2e3d4c5b6a"));
         QVERIFY(there.contains("TEL;TYPE=HOME:+39 051 445566"));
-        QVERIFY(there.contains("+39 333 9998877"));
+        QVERIFY(there.contains(value.toUtf8()));
         // The photo's data, unfolded on both sides, is the same.
         auto photo = [](QByteArray v) {
             v.replace("\r\n ", "").replace("\n ", "");
@@ -232,6 +257,31 @@ private slots:
         QVERIFY(photo(there).size() > 1000);
         QCOMPARE(photo(there), photo(original));
         QVERIFY(there.contains("BDAY:1975-11-02"));
+        const CardSync::Counts again = sync(s, book, archive, state);
+        QCOMPARE(again.uploaded + again.downloaded + again.deletedLocal + again.deletedRemote, 0);
+    }
+
+    // Renamed on the server: the card here is updated, not doubled.
+    void renamedOnServer()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        MemorySyncArchive archive;
+        SyncState state;
+        const QByteArray original = phoneCardSynced(s, book, archive, state);
+        QVERIFY(!original.isEmpty());
+        QHash<QString, QByteArray> etags;
+        QVERIFY(client(s)->listCards(book, etags));
+        QByteArray renamed = original;
+        renamed.replace("FN:Marco Ferri", "FN:Marco Ferrini").replace("N:Ferri;Marco", "N:Ferrini;Marco");
+        QVERIFY(phonePut(s, book, "ferri.vcf", renamed, etags.value(book.path() + "ferri.vcf")));
+
+        const CardSync::Counts n = sync(s, book, archive, state);
+        QCOMPARE(n.downloaded, 1);
+        QCOMPARE(n.uploaded + n.deletedLocal + n.deletedRemote + n.conflicts, 0);
+        QCOMPARE(archive.list.size(), 1);
+        QCOMPARE(archive.list[0][CardField::Cognome], QStringLiteral("Ferrini"));
+        QCOMPARE(serverCards(s, book), archive.list);
     }
 
     void interruptedSyncResumes()
