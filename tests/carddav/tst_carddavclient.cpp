@@ -117,6 +117,23 @@ class TestCardDavClient : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("key.pem")), cert = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile k(key), c(cert);
+        QVERIFY(k.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+        m_key = QSslKey(k.readAll(), QSsl::Rsa);
+        m_cert = QSslCertificate(c.readAll());
+        QVERIFY(!m_key.isNull() && !m_cert.isNull());
+    }
+
     void hostile_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -245,22 +262,7 @@ private slots:
     // A certificate of our own making, which the system does not know: refused, with the reason.
     void untrustedCertificateRefused()
     {
-        QTemporaryDir dir;
-        const QString key = dir.filePath(QStringLiteral("key.pem")), cert = dir.filePath(QStringLiteral("cert.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
-        QVERIFY(openssl.waitForFinished(60000));
-        QCOMPARE(openssl.exitCode(), 0);
-        auto* tls = new QSslServer;
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        QFile k(key), c(cert);
-        QVERIFY(k.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
-        config.setPrivateKey(QSslKey(k.readAll(), QSsl::Rsa));
-        config.setLocalCertificate(QSslCertificate(c.readAll()));
-        tls->setSslConfiguration(config);
-        HostileServer server(tls);
+        HostileServer server(tlsServer());
         server.head = multistatusHead(0);
         CardDavClient client(server.url("https"), QStringLiteral("u"), QStringLiteral("p"));
         QHash<QString, QByteArray> etags;
@@ -269,6 +271,44 @@ private slots:
         QVERIFY2(client.errorString().contains(QStringLiteral("firmato da sé stesso")),
                  qPrintable(client.errorString()));
     }
+
+    // A trusted server sending us on to plain HTTP, even on this machine: not followed.
+    void redirectFromHttpsToHttpRefused()
+    {
+        const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = system;
+        trusting.addCaCertificate(m_cert);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        HostileServer there;
+        there.answer = [](const QByteArray&) { return oneCard(); };
+        HostileServer here(tlsServer());
+        here.answer = [&](const QByteArray& request) {
+            return pathOf(request) == "/book/" ? movedTo(301, there.url().toString().toUtf8()) : oneCard();
+        };
+        CardDavClient client(here.url("https"), QStringLiteral("u"), QStringLiteral("p"));
+        QHash<QString, QByteArray> etags;
+        const bool listed = client.listCards(here.url("https"), etags);
+        QSslConfiguration::setDefaultConfiguration(system);
+        QVERIFY(!listed);
+        QCOMPARE(here.requests.size(), 1); // the certificate was accepted, the redirection not
+        QVERIFY(there.requests.isEmpty());
+        QVERIFY2(client.errorString().contains(QLatin1String("senza HTTPS")), qPrintable(client.errorString()));
+    }
+
+private:
+    // A server on 127.0.0.1 with a certificate of our own making, which the system does not know.
+    QSslServer* tlsServer()
+    {
+        auto* tls = new QSslServer;
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setPrivateKey(m_key);
+        config.setLocalCertificate(m_cert);
+        tls->setSslConfiguration(config);
+        return tls;
+    }
+
+    QSslKey m_key;
+    QSslCertificate m_cert;
 };
 
 QTEST_GUILESS_MAIN(TestCardDavClient)

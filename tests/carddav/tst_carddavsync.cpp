@@ -154,6 +154,8 @@ private slots:
         QCOMPARE(n.downloaded, 2);
         QCOMPARE(archive.list.size(), 4);
         QCOMPARE(serverCards(s, book), sorted(archive.list));
+        QCOMPARE(archive.commits, 1); // the cards received stored together
+        QCOMPARE(archive.writesOutside, 0);
         QVERIFY(!state.token.isEmpty()); // the next sync asks only for changes (RFC 6578)
         n = sync(s, book, archive, state);
         QCOMPARE(n.uploaded + n.downloaded + n.deletedLocal + n.deletedRemote + n.conflicts + n.left, 0);
@@ -284,13 +286,29 @@ private slots:
         QCOMPARE(serverCards(s, book), archive.list);
     }
 
+    // Cancelled after ten cards, each way: what was done is on both sides and recorded, and the
+    // next sync does the rest without doubling anything.
+    void interruptedSyncResumes_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::newRow("up") << false;
+        QTest::newRow("down") << true;
+    }
+
     void interruptedSyncResumes()
     {
+        QFETCH(bool, down);
         DavServer& s = server();
         const QUrl book = freshBook(s);
         MemorySyncArchive archive;
-        for (int i = 0; i < 30; ++i)
-            archive.list.append(card(QStringLiteral("Nome%1").arg(i)));
+        for (int i = 0; i < 30; ++i) {
+            const AddressCard c = card(QStringLiteral("Nome%1").arg(i));
+            if (down)
+                QVERIFY(phonePut(s, book, QStringLiteral("n%1.vcf").arg(i),
+                                 CardMerge::newCard(c, "n" + QByteArray::number(i))));
+            else
+                archive.list.append(c);
+        }
         SyncState state;
         bool ok = true;
         sync(s, book, archive, state, &ok, [](CardDavClient& c, int done) {
@@ -298,11 +316,43 @@ private slots:
                 c.cancel();
         });
         QVERIFY(!ok);
-        QCOMPARE(serverCards(s, book).size(), 10);
+        QCOMPARE(down ? archive.list.size() : serverCards(s, book).size(), 10);
+        QCOMPARE(state.records.size(), 10);
+        for (const SyncRecord& r : state.records) {
+            bool here = false;
+            for (const AddressCard& c : archive.list)
+                here = here || cardHash(c) == r.hash;
+            QVERIFY(here);
+        }
         const CardSync::Counts n = sync(s, book, archive, state);
-        QCOMPARE(n.uploaded, 20);
+        QCOMPARE(down ? n.downloaded : n.uploaded, 20);
         QCOMPARE(serverCards(s, book), sorted(archive.list));
         QCOMPARE(archive.list.size(), 30);
+        QCOMPARE(archive.writesOutside, 0);
+    }
+
+    // The archive refuses to store a batch: none of its cards is here, none is recorded, and the
+    // next sync brings them all.
+    void refusedBatchIsNeitherAppliedNorRecorded()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        for (const char* name : {"a", "b", "c"})
+            QVERIFY(phonePut(s, book, QStringLiteral("%1.vcf").arg(name), CardMerge::newCard(card(name), name)));
+        MemorySyncArchive archive;
+        archive.failCommits = true;
+        SyncState state;
+        bool ok = true;
+        const CardSync::Counts refused = sync(s, book, archive, state, &ok);
+        QVERIFY(!ok);
+        QCOMPARE(refused.downloaded, 0);
+        QVERIFY(archive.list.isEmpty());
+        QVERIFY(state.records.isEmpty());
+        QVERIFY(state.token.isEmpty());
+        archive.failCommits = false;
+        QCOMPARE(sync(s, book, archive, state).downloaded, 3);
+        QCOMPARE(sorted(archive.list), serverCards(s, book));
+        QCOMPARE(archive.commits, 1);
     }
 
     void wrongPassword()
