@@ -1,9 +1,14 @@
-// The address book's sync against Radicale on this machine: a first sync of N cards each way,
-// then a sync with one change on each side, beside the time the same requests take sent one
-// after the other with nothing else done (the raw HTTP time). Prints figures; asserts nothing.
+// The address book's sync against Radicale (or Xandikos, with SERVER=xandikos) on this machine:
+// a first sync of N cards each way, the way down into a real archive file, then a sync with one
+// change on each side, beside the time the same requests take sent one after the other with
+// nothing else done (the raw HTTP time). Prints figures; asserts nothing.
+#include "addressbook/ArchiveForSync.h"
+#include "addressbook/ArchiveSchema.h"
+#include "addressbook/DatabaseCardArchive.h"
 #include "carddav/CardDavClient.h"
 #include "carddav/CardMerge.h"
 #include "carddav/CardSync.h"
+#include "platform/DbEngine.h"
 
 #include "DavServers.h"
 #include "MemoryArchive.h"
@@ -38,6 +43,59 @@ AddressCard card(int i)
     return c;
 }
 
+// The archive with the time spent writing it counted.
+class TimedArchive : public SyncArchive
+{
+public:
+    explicit TimedArchive(SyncArchive& archive)
+        : m_archive(archive)
+    {
+    }
+    qint64 writeNs = 0;
+
+    CardField::Sizes fieldSizes() const override { return m_archive.fieldSizes(); }
+    bool cards(QList<AddressCard>& out) override { return m_archive.cards(out); }
+    bool add(const AddressCard& card) override
+    {
+        return timed([&] { return m_archive.add(card); });
+    }
+    bool replace(const AddressCard& old, const AddressCard& now) override
+    {
+        return timed([&] { return m_archive.replace(old, now); });
+    }
+    bool remove(const AddressCard& card) override
+    {
+        return timed([&] { return m_archive.remove(card); });
+    }
+    bool begin() override
+    {
+        return timed([&] { return m_archive.begin(); });
+    }
+    bool commit() override
+    {
+        return timed([&] { return m_archive.commit(); });
+    }
+    void rollback() override
+    {
+        timed([&] {
+            m_archive.rollback();
+            return true;
+        });
+    }
+
+private:
+    bool timed(const std::function<bool()>& write)
+    {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = write();
+        writeNs += t.nsecsElapsed();
+        return ok;
+    }
+
+    SyncArchive& m_archive;
+};
+
 double seconds(QElapsedTimer& t)
 {
     return t.nsecsElapsed() / 1e9;
@@ -49,9 +107,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 10000;
-    DavServer server(DavServer::Radicale);
+    const bool xandikos = qgetenv("SERVER") == "xandikos";
+    DavServer server(xandikos ? DavServer::Xandikos : DavServer::Radicale);
     if (!server.start()) {
-        std::fprintf(stderr, "radicale did not start\n");
+        std::fprintf(stderr, "%s did not start\n", xandikos ? "xandikos" : "radicale");
         return 1;
     }
     auto client = [&] { return std::make_unique<CardDavClient>(server.url(), server.user(), server.password()); };
@@ -74,8 +133,16 @@ int main(int argc, char** argv)
     const double upTime = seconds(t);
     std::printf("first sync up, %d cards: %.2f s (peak memory so far %ld KiB)\n", n, upTime, peakKiB());
 
-    // Down: the same book into an empty archive.
-    MemorySyncArchive there;
+    // Down: the same book into a new, empty archive file.
+    std::unique_ptr<Database> db = DBEngine::CreateDatabase(dir.filePath("down.mdb"), DBEngine::GeneralLocale);
+    if (!db) {
+        std::fprintf(stderr, "no archive file\n");
+        return 1;
+    }
+    db->TableDefs.Append(ArchiveSchema::nomi());
+    DatabaseCardArchive archive([&] { return db.get(); });
+    ArchiveForSync archiveForSync(archive);
+    TimedArchive there(archiveForSync);
     SyncState stateDown;
     t.restart();
     {
@@ -84,8 +151,9 @@ int main(int argc, char** argv)
         if (!sync.run(up))
             std::fprintf(stderr, "down: %s\n", qPrintable(sync.error()));
     }
-    std::printf("first sync down, %zd cards: %.2f s (peak memory so far %ld KiB)\n", size_t(there.list.size()),
-                seconds(t), peakKiB());
+    std::printf("first sync down, %lld cards: %.2f s, of which writing the archive file %.2f s (peak memory so far "
+                "%ld KiB)\n",
+                archive.cardCount(), seconds(t), there.writeNs / 1e9, peakKiB());
 
     // One change on each side.
     here.list[5][CardField::Telefono] = QStringLiteral("011 999999");

@@ -1,7 +1,7 @@
 #include "addressbook/SyncLauncher.h"
 
+#include "addressbook/ArchiveForSync.h"
 #include "addressbook/CardArchive.h"
-#include "carddav/SyncArchive.h"
 #include "platform/Dialogs.h"
 #include "platform/Texts.h"
 
@@ -9,41 +9,6 @@
 #include <QLibrary>
 
 namespace {
-
-// The archive as the sync sees it; each change is stored at once, on its own.
-class ArchiveForSync : public SyncArchive
-{
-public:
-    explicit ArchiveForSync(CardArchive& archive)
-        : m_archive(archive)
-    {
-    }
-
-    CardField::Sizes fieldSizes() const override { return m_archive.fieldSizes(); }
-    bool cards(QList<AddressCard>& out) override
-    {
-        out.clear();
-        return m_archive.forEachCard([&](const AddressCard& c) {
-            out.append(c);
-            return true;
-        });
-    }
-    bool add(const AddressCard& card) override
-    {
-        if (!m_archive.beginChanges())
-            return false;
-        if (!m_archive.addCard(card)) {
-            m_archive.rollbackChanges();
-            return false;
-        }
-        return m_archive.commitChanges();
-    }
-    bool replace(const AddressCard& old, const AddressCard& now) override { return m_archive.replaceCard(old, now); }
-    bool remove(const AddressCard& card) override { return m_archive.removeCard(card); }
-
-private:
-    CardArchive& m_archive;
-};
 
 SyncEntry entry(QString& why)
 {

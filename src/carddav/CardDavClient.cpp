@@ -106,10 +106,50 @@ bool CardDavClient::fail(const QString& why)
     return false;
 }
 
+bool CardDavClient::sameOrigin(const QUrl& url) const
+{
+    return url.scheme() == m_server.scheme() && url.host().compare(m_server.host(), Qt::CaseInsensitive) == 0
+           && url.port(url.scheme() == QLatin1String("https") ? 443 : 80)
+                  == m_server.port(m_server.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 CardDavClient::Reply CardDavClient::send(const QByteArray& verb, const QUrl& url, const QByteArray& body,
                                          const QList<std::pair<QByteArray, QByteArray>>& headers)
 {
+    QUrl at = url;
+    for (int hops = 0;; ++hops) {
+        Reply r = sendOnce(verb, at, body, headers);
+        // 301, 302, 307 and 308 send the same request elsewhere; a 303 is an answer of its own.
+        const bool moved = r.status == 301 || r.status == 302 || r.status == 307 || r.status == 308;
+        if (!moved || r.location.isEmpty() || !r.error.isEmpty())
+            return r;
+        const QUrl next = at.resolved(QUrl(QString::fromUtf8(r.location)));
+        Reply refused;
+        refused.status = r.status;
+        refused.url = at;
+        if (hops >= MaxRedirects) {
+            refused.error = QStringLiteral(
+                "Il server rimanda da un indirizzo all'altro senza arrivare a una risposta.");
+            return refused;
+        }
+        if (!next.isValid() || (at.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))) {
+            refused.error = QStringLiteral("Il server rimanda a un indirizzo senza HTTPS: la richiesta non è stata "
+                                           "seguita.");
+            return refused;
+        }
+        if (QString why; !isAllowed(next, &why)) {
+            refused.error = QStringLiteral("Il server rimanda a un indirizzo non ammesso. ") + why;
+            return refused;
+        }
+        at = next;
+    }
+}
+
+CardDavClient::Reply CardDavClient::sendOnce(const QByteArray& verb, const QUrl& url, const QByteArray& body,
+                                             const QList<std::pair<QByteArray, QByteArray>>& headers)
+{
     Reply r;
+    r.url = url;
     if (m_cancelled) {
         r.error = QStringLiteral("Annullato.");
         return r;
@@ -121,7 +161,7 @@ CardDavClient::Reply CardDavClient::send(const QByteArray& verb, const QUrl& url
     QNetworkRequest request(url);
     request.setTransferTimeout(m_limits.idleMs);
     // The password goes only to the server it was given for.
-    if (!m_authorization.isEmpty() && url.host() == m_server.host() && url.port() == m_server.port())
+    if (!m_authorization.isEmpty() && sameOrigin(url))
         request.setRawHeader("Authorization", m_authorization);
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -209,19 +249,12 @@ bool CardDavClient::discover(QList<AddressBook>& books)
     // at the address given.
     QUrl context = m_server;
     if (m_server.path().isEmpty() || m_server.path() == QLatin1String("/")) {
-        QUrl wellKnown = m_server.resolved(QUrl(QStringLiteral("/.well-known/carddav")));
-        for (int hops = 0; hops < 5; ++hops) {
-            const Reply r = send("PROPFIND", wellKnown, principalQuery, depth0);
-            if (r.status >= 300 && r.status < 400 && !r.location.isEmpty()) {
-                wellKnown = wellKnown.resolved(QUrl(QString::fromUtf8(r.location)));
-                continue;
-            }
-            if (r.status == 207)
-                context = wellKnown;
-            else if (r.status == 401)
-                return fail(r.error);
-            break;
-        }
+        const Reply r = send("PROPFIND", m_server.resolved(QUrl(QStringLiteral("/.well-known/carddav"))),
+                             principalQuery, depth0);
+        if (r.status == 207)
+            context = r.url; // where the redirections led
+        else if (r.status == 401)
+            return fail(r.error);
     }
     if (m_cancelled)
         return fail(QStringLiteral("Annullato."));

@@ -34,6 +34,7 @@ public:
         QByteArray body;
         QByteArray etag;
         QByteArray location;
+        QUrl url;      // where the answer came from, after any redirection
         QString error; // Italian, for the user; empty when the request went through
         bool ok() const { return error.isEmpty() && status >= 200 && status < 300; }
     };
@@ -84,10 +85,18 @@ public:
     static bool isAllowed(const QUrl& url, QString* why = nullptr);
     QUrl resolved(const QUrl& base, const QString& href) const;
 
+    // Follows the server's redirections, a few at most: never from HTTPS to HTTP, plain HTTP only
+    // to this machine, the password only to the server it was given for.
     Reply send(const QByteArray& verb, const QUrl& url, const QByteArray& body = {},
                const QList<std::pair<QByteArray, QByteArray>>& headers = {});
 
+    static constexpr int MaxRedirects = 5;
+
 private:
+    Reply sendOnce(const QByteArray& verb, const QUrl& url, const QByteArray& body,
+                   const QList<std::pair<QByteArray, QByteArray>>& headers);
+    bool sameOrigin(const QUrl& url) const;
+
     bool multistatus(const Reply& r, DavXml::Answer& answer);
     bool fail(const QString& why);
 

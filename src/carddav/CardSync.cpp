@@ -9,9 +9,17 @@
 
 namespace {
 
+// Actions carried out together: their server cards come in one request, so that memory stays
+// bounded however large the book.
+constexpr qsizetype Window = 200;
+// Changes here in one batch at most.
+constexpr int MaxBatch = 1000;
+
+const QString WriteError = QStringLiteral("La rubrica non si può scrivere.");
+
 SyncRecord recordOf(const QString& href, const QByteArray& etag, const AddressCard& card)
 {
-    return {href, etag, cardHash(card), cardIdentity(card)};
+    return {href, etag, cardHash(card), cardIdentity(card), cardFields(card)};
 }
 
 } // namespace
@@ -28,7 +36,7 @@ CardSync::CardSync(CardDavClient& client, SyncArchive& archive, SyncState& state
 bool CardSync::fail(const QString& why)
 {
     m_error = why;
-    saveSometimes(true);
+    flush();
     return false;
 }
 
@@ -42,13 +50,37 @@ void CardSync::keep(int record, const SyncRecord& r)
     }
 }
 
-// The records as they stand are written at most once a second, and at the end.
-void CardSync::saveSometimes(bool now)
+bool CardSync::beginLocal()
 {
-    const qint64 t = QDateTime::currentMSecsSinceEpoch();
-    if (!now && t - m_lastSave < 1000)
-        return;
-    m_lastSave = t;
+    if (m_batchOpen)
+        return true;
+    if (!m_archive.begin())
+        return false;
+    m_batchOpen = true;
+    m_batchSize = 0;
+    m_recordsBefore = m_records;
+    m_droppedBefore = m_dropped;
+    m_addedBefore = m_added;
+    m_countsBefore = m_counts;
+    return true;
+}
+
+bool CardSync::flush()
+{
+    bool ok = true;
+    if (m_batchOpen) {
+        m_batchOpen = false;
+        if (!m_archive.commit()) {
+            // Nothing of the batch is here: nor is it recorded.
+            m_archive.rollback();
+            m_records = m_recordsBefore;
+            m_dropped = m_droppedBefore;
+            m_added = m_addedBefore;
+            m_counts = m_countsBefore;
+            ok = false;
+        }
+    }
+    m_lastSave = QDateTime::currentMSecsSinceEpoch();
     QList<SyncRecord> records;
     records.reserve(m_records.size() + m_added.size());
     for (qsizetype i = 0; i < m_records.size(); ++i) {
@@ -59,6 +91,21 @@ void CardSync::saveSometimes(bool now)
     m_state.records = records;
     if (!m_statePath.isEmpty())
         m_state.save(m_statePath);
+    return ok;
+}
+
+// Before a request: no batch stays open while the server is waited for.
+bool CardSync::toServer()
+{
+    return !m_batchOpen || flush();
+}
+
+// The records as they stand are written at most once a second, and at the end.
+bool CardSync::saveSometimes(bool now)
+{
+    if (!now && QDateTime::currentMSecsSinceEpoch() - m_lastSave < 1000 && m_batchSize < MaxBatch)
+        return true;
+    return flush();
 }
 
 bool CardSync::serverCards(const QUrl& book, QHash<QString, QByteArray>& etags, QByteArray& token)
@@ -99,6 +146,8 @@ bool CardSync::upload(const QUrl& book, const AddressCard& card, int replacesRec
         if (r.hash == cardHash(card))
             h.addData("+");
     const QByteArray uid = "pravento-" + h.result().toHex().left(32);
+    if (!toServer())
+        return fail(WriteError);
     const QUrl url = book.resolved(QUrl(QString::fromLatin1(uid) + QStringLiteral(".vcf")));
     CardDavClient::Reply r = m_client.put(url, CardMerge::newCard(card, uid), {});
     if (r.status == 412) {
@@ -131,6 +180,8 @@ bool CardSync::uploadEdit(const QUrl& book, int record, const AddressCard& card,
                           const QByteArray& etag)
 {
     const QString href = m_records[record].href;
+    if (!toServer())
+        return fail(WriteError);
     const CardDavClient::Reply r = m_client.put(book.resolved(QUrl(href)),
                                                 CardMerge::merged(serverCard, card, m_archive.fieldSizes()), etag);
     if (r.status == 412) {
@@ -157,6 +208,8 @@ bool CardSync::run(const QUrl& book)
     m_records = m_state.records;
     m_dropped = QList<bool>(m_records.size(), false);
     m_added.clear();
+    m_batchOpen = false;
+    m_lastSave = QDateTime::currentMSecsSinceEpoch();
 
     QList<AddressCard> local;
     if (!m_archive.cards(local))
@@ -167,23 +220,30 @@ bool CardSync::run(const QUrl& book)
         return false;
     const QList<SyncAction> plan = planSync(m_records, server, local);
 
-    // The server cards the plan needs, fetched together.
-    QStringList needed;
-    for (const SyncAction& a : plan) {
-        if (a.kind == SyncAction::Download || a.kind == SyncAction::DownloadEdit || a.kind == SyncAction::Conflict
-            || a.kind == SyncAction::UploadEdit)
-            needed.append(a.href);
-    }
-    QList<CardDavClient::Card> fetched;
-    if (!m_client.fetch(book, needed, fetched))
-        return fail(m_client.errorString());
-    QHash<QString, CardDavClient::Card> cards;
-    for (const CardDavClient::Card& c : fetched)
-        cards.insert(c.href, c);
-
     const CardField::Sizes sizes = m_archive.fieldSizes();
+    QHash<QString, CardDavClient::Card> cards;
     int done = 0;
     for (const SyncAction& a : plan) {
+        if (done % Window == 0) {
+            // The server cards this window of the plan needs, fetched together.
+            QStringList needed;
+            for (qsizetype i = done; i < std::min(plan.size(), done + Window); ++i) {
+                const SyncAction::Kind k = plan[i].kind;
+                if (k == SyncAction::Download || k == SyncAction::DownloadEdit || k == SyncAction::Conflict
+                    || k == SyncAction::UploadEdit)
+                    needed.append(plan[i].href);
+            }
+            cards.clear();
+            QList<CardDavClient::Card> fetched;
+            if (!needed.isEmpty()) {
+                if (!toServer())
+                    return fail(WriteError);
+                if (!m_client.fetch(book, needed, fetched))
+                    return fail(m_client.errorString());
+            }
+            for (const CardDavClient::Card& c : fetched)
+                cards.insert(c.href, c);
+        }
         emit progress(done++, int(plan.size()));
         if (m_client.cancelled())
             return fail(QStringLiteral("Annullato."));
@@ -210,11 +270,12 @@ bool CardSync::run(const QUrl& book)
                 break;
             }
             if (!serverCard) { // a card the archive cannot hold (no name): recorded, not shown
-                keep(a.record, {a.href, there->etag, {}, {}});
+                keep(a.record, {a.href, there->etag, {}, {}, {}});
                 break;
             }
-            if (!m_archive.add(*serverCard))
-                return fail(QStringLiteral("La rubrica non si può scrivere."));
+            if (!beginLocal() || !m_archive.add(*serverCard))
+                return fail(WriteError);
+            ++m_batchSize;
             keep(a.record, recordOf(a.href, there->etag, *serverCard));
             ++m_counts.downloaded;
             break;
@@ -223,12 +284,17 @@ bool CardSync::run(const QUrl& book)
                 ++m_counts.left;
                 break;
             }
-            if (*serverCard != local[a.local] && !m_archive.replace(local[a.local], *serverCard))
-                return fail(QStringLiteral("La rubrica non si può scrivere."));
+            if (*serverCard != local[a.local]) {
+                if (!beginLocal() || !m_archive.replace(local[a.local], *serverCard))
+                    return fail(WriteError);
+                ++m_batchSize;
+            }
             keep(a.record, recordOf(a.href, there->etag, *serverCard));
             ++m_counts.downloaded;
             break;
         case SyncAction::DeleteRemote: {
+            if (!toServer())
+                return fail(WriteError);
             const CardDavClient::Reply r = m_client.remove(book.resolved(QUrl(a.href)), a.etag);
             if (r.ok() || r.status == 404) {
                 m_dropped[a.record] = true;
@@ -241,8 +307,9 @@ bool CardSync::run(const QUrl& book)
             break;
         }
         case SyncAction::DeleteLocal:
-            if (!m_archive.remove(local[a.local]))
-                return fail(QStringLiteral("La rubrica non si può scrivere."));
+            if (!beginLocal() || !m_archive.remove(local[a.local]))
+                return fail(WriteError);
+            ++m_batchSize;
             m_dropped[a.record] = true;
             ++m_counts.deletedLocal;
             break;
@@ -257,8 +324,9 @@ bool CardSync::run(const QUrl& book)
                 break;
             }
             // Both kept on both sides: the server's card comes here, ours goes there as a new card.
-            if (!m_archive.add(*serverCard))
-                return fail(QStringLiteral("La rubrica non si può scrivere."));
+            if (!beginLocal() || !m_archive.add(*serverCard))
+                return fail(WriteError);
+            ++m_batchSize;
             keep(a.record, recordOf(a.href, there->etag, *serverCard));
             if (!upload(book, local[a.local], -1))
                 return false;
@@ -267,11 +335,15 @@ bool CardSync::run(const QUrl& book)
             break;
         case SyncAction::Forget: m_dropped[a.record] = true; break;
         }
-        saveSometimes();
+        if (!saveSometimes())
+            return fail(WriteError);
     }
     emit progress(done, int(plan.size()));
+    if (!flush())
+        return fail(WriteError);
     // The token is kept only once every change up to it is in both places.
     m_state.token = m_counts.left ? QByteArray() : token;
-    saveSometimes(true);
+    if (!m_statePath.isEmpty())
+        m_state.save(m_statePath);
     return true;
 }

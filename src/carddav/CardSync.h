@@ -10,9 +10,11 @@ class CardDavClient;
 class SyncArchive;
 
 // One sync of the archive with one address book: asks the server what changed, plans, then
-// carries the plan out one card at a time. Each change is recorded as soon as both sides hold
-// it, and the records are saved as it goes, so that a sync cancelled or cut off leaves both
-// sides consistent and the next one goes on from there. New cards get a UID made from the
+// carries the plan out a window of cards at a time (their server cards fetched together). The
+// archive's changes are stored in batches, each committed before the records that tell of it
+// are saved, and never left open while the server is asked: a sync cancelled or cut off leaves
+// both sides consistent (a change is applied and recorded, or neither) and the next one goes on
+// from there. New cards get a UID made from the
 // card, so that sending one again after an interruption finds it already there.
 class CardSync : public QObject
 {
@@ -47,7 +49,14 @@ private:
     bool uploadEdit(const QUrl& book, int record, const AddressCard& card, const QByteArray& serverCard,
                     const QByteArray& etag);
     void keep(int record, const SyncRecord& r);
-    void saveSometimes(bool now = false);
+    // Before a change here: opens a batch when none is.
+    bool beginLocal();
+    // Commits the open batch (or, when that fails, undoes it and its records) and saves the records.
+    bool flush();
+    // Before a request to the server: commits the open batch.
+    bool toServer();
+    // Flushes once a second, when the batch is full, or when `now`.
+    bool saveSometimes(bool now = false);
     bool fail(const QString& why);
 
     CardDavClient& m_client;
@@ -60,4 +69,11 @@ private:
     QList<bool> m_dropped;
     QList<SyncRecord> m_added;
     qint64 m_lastSave = 0;
+    // The batch of changes here not yet committed, and the records and counts from before it.
+    bool m_batchOpen = false;
+    int m_batchSize = 0;
+    QList<SyncRecord> m_recordsBefore;
+    QList<bool> m_droppedBefore;
+    QList<SyncRecord> m_addedBefore;
+    Counts m_countsBefore;
 };

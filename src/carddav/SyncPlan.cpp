@@ -25,6 +25,48 @@ QByteArray cardIdentity(const AddressCard& card)
     return h.result().toHex();
 }
 
+QByteArray cardFields(const AddressCard& card)
+{
+    QByteArray out;
+    for (const QString& f : card.field) {
+        if (!out.isEmpty())
+            out += '.';
+        const QString v = f.simplified().toCaseFolded();
+        out += v.isEmpty() ? QByteArray("-")
+                           : QCryptographicHash::hash(v.toUtf8(), QCryptographicHash::Sha1).toHex().left(4);
+    }
+    return out;
+}
+
+namespace {
+
+// How surely `card` is the card of `fields` renamed (surname, name or company changed): 0 when it
+// is not. One part of the name must stay as it was, and of the other fields filled on either
+// side at least as many stay as change; the more stay, the surer.
+int renameScore(const QByteArray& fields, const AddressCard& card)
+{
+    const QList<QByteArray> was = fields.split('.');
+    const QList<QByteArray> now = cardFields(card).split('.');
+    if (was.size() != now.size())
+        return 0;
+    bool namePartKept = false;
+    int same = 0, changed = 0;
+    for (int f = 0; f < was.size(); ++f) {
+        const bool identity = f == CardField::Cognome || f == CardField::Nome || f == CardField::Societa;
+        if (identity) {
+            namePartKept = namePartKept || (was[f] != "-" && was[f] == now[f]);
+        } else if (was[f] != "-" || now[f] != "-") {
+            if (was[f] == now[f])
+                ++same;
+            else
+                ++changed;
+        }
+    }
+    return namePartKept && same >= changed ? 1 + same : 0;
+}
+
+} // namespace
+
 QList<SyncAction> planSync(const QList<SyncRecord>& records, const QHash<QString, QByteArray>& server,
                            const QList<AddressCard>& local)
 {
@@ -58,6 +100,27 @@ QList<SyncAction> planSync(const QList<SyncRecord>& records, const QHash<QString
                 paired[i] = true;
                 break;
             }
+        }
+    }
+    // Still unmatched: a card renamed here (surname, name or company changed) keeps its server
+    // card, so that what the archive does not hold (photo, other phones, UID) stays there. Each
+    // record takes the fresh card most like it.
+    for (int r = 0; r < records.size(); ++r) {
+        if (localOf[r] >= 0 || editedLocal[r] >= 0 || records[r].fields.isEmpty())
+            continue;
+        int best = -1, bestScore = 0;
+        for (int i : freshLocal) {
+            if (paired[i])
+                continue;
+            const int score = renameScore(records[r].fields, local[i]);
+            if (score > bestScore) {
+                best = i;
+                bestScore = score;
+            }
+        }
+        if (best >= 0) {
+            editedLocal[r] = best;
+            paired[best] = true;
         }
     }
 

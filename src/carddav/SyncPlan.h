@@ -16,6 +16,7 @@ struct SyncRecord
     QByteArray etag;     // the server's version at the last sync
     QByteArray hash;     // our card at the last sync (cardHash)
     QByteArray identity; // who the card is about (cardIdentity), to tell an edit from a new card
+    QByteArray fields;   // a short digest of each field (cardFields), to recognise a renamed card
     bool operator==(const SyncRecord&) const = default;
 };
 
@@ -24,6 +25,10 @@ QByteArray cardHash(const AddressCard& card);
 // Surname, name and company, case and blanks aside: a card edited here keeps its identity
 // unless one of these changes.
 QByteArray cardIdentity(const AddressCard& card);
+
+// Each field as four hex digits ("-" when empty), dot-separated: enough to tell which fields of a
+// card changed, too little to read them back.
+QByteArray cardFields(const AddressCard& card);
 
 // One step of a sync.
 struct SyncAction

@@ -37,10 +37,10 @@ bool SyncState::load(const QString& path)
     token = o.value(QLatin1String("token")).toString().toUtf8();
     for (const QJsonValue& v : o.value(QLatin1String("cards")).toArray()) {
         const QJsonArray a = v.toArray();
-        if (a.size() != 4)
+        if (a.size() != 4 && a.size() != 5) // the fields' digest came later
             return false;
-        records.append(
-            {a[0].toString(), a[1].toString().toUtf8(), a[2].toString().toLatin1(), a[3].toString().toLatin1()});
+        records.append({a[0].toString(), a[1].toString().toUtf8(), a[2].toString().toLatin1(),
+                        a[3].toString().toLatin1(), a[4].toString().toLatin1()});
     }
     return true;
 }
@@ -50,7 +50,7 @@ bool SyncState::save(const QString& path) const
     QJsonArray cards;
     for (const SyncRecord& r : records)
         cards.append(QJsonArray{r.href, QString::fromUtf8(r.etag), QString::fromLatin1(r.hash),
-                                QString::fromLatin1(r.identity)});
+                                QString::fromLatin1(r.identity), QString::fromLatin1(r.fields)});
     const QJsonObject o{{QLatin1String("server"), server},
                         {QLatin1String("user"), user},
                         {QLatin1String("book"), book},

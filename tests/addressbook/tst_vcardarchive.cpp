@@ -1,6 +1,7 @@
 #include "ArchiveFiles.h"
 #include "TestFiles.h"
 
+#include "addressbook/ArchiveForSync.h"
 #include "addressbook/ArchiveSchema.h"
 #include "addressbook/DatabaseCardArchive.h"
 #include "addressbook/VCardTransfer.h"
@@ -151,6 +152,30 @@ private slots:
         QVERIFY(!archive.removeCard(bianchi));
         QVERIFY(!archive.replaceCard(card({"Nessuno"}), moved));
         QCOMPARE(cardsOf(archive), (QList<AddressCard>{moved, rossi}));
+
+        // As the sync writes: a batch of changes stored all or none, a change outside one at once.
+        ArchiveForSync forSync(archive);
+        const AddressCard verdi = card({"Verdi"}), renamed = card({"Rossini", "Anna"});
+        for (bool keep : {false, true}) {
+            QVERIFY(forSync.begin());
+            QVERIFY(!forSync.begin());
+            QVERIFY(forSync.add(verdi));
+            QVERIFY(forSync.replace(rossi, renamed));
+            QVERIFY(forSync.remove(moved));
+            QCOMPARE(cardsOf(archive), (QList<AddressCard>{renamed, verdi}));
+            if (keep) {
+                QVERIFY(forSync.commit());
+            } else {
+                forSync.rollback();
+                QCOMPARE(cardsOf(archive), (QList<AddressCard>{moved, rossi}));
+            }
+        }
+        QVERIFY(!forSync.commit());
+        QVERIFY(forSync.add(bianchi));
+        db->Close();
+        db = DBEngine::OpenDatabase(m_dir.filePath("sync.mdb"), true, false);
+        QVERIFY(db);
+        QCOMPARE(cardsOf(archive), (QList<AddressCard>{renamed, verdi, bianchi}));
     }
 
     void notLoaded()

@@ -2,12 +2,40 @@
 
 #include "carddav/SyncArchive.h"
 
+#include <optional>
+
 // The address book in memory, for the sync's tests.
 class MemorySyncArchive : public SyncArchive
 {
 public:
     QList<AddressCard> list;
     bool failWrites = false;
+    bool failCommits = false;
+    int commits = 0;                          // batches stored
+    int writesOutside = 0;                    // changes made outside any batch
+    std::optional<QList<AddressCard>> before; // the cards when the open batch began
+
+    bool begin() override
+    {
+        if (before)
+            return false;
+        before = list;
+        return true;
+    }
+    bool commit() override
+    {
+        if (!before || failCommits)
+            return false;
+        before.reset();
+        ++commits;
+        return true;
+    }
+    void rollback() override
+    {
+        if (before)
+            list = *before;
+        before.reset();
+    }
 
     CardField::Sizes fieldSizes() const override { return CardField::defaultSizes; }
     bool cards(QList<AddressCard>& out) override
@@ -19,6 +47,7 @@ public:
     {
         if (failWrites)
             return false;
+        writesOutside += before ? 0 : 1;
         list.append(card);
         return true;
     }
@@ -27,6 +56,7 @@ public:
         const qsizetype i = list.indexOf(old);
         if (failWrites || i < 0)
             return false;
+        writesOutside += before ? 0 : 1;
         list[i] = now;
         return true;
     }
@@ -35,6 +65,7 @@ public:
         const qsizetype i = list.indexOf(card);
         if (failWrites || i < 0)
             return false;
+        writesOutside += before ? 0 : 1;
         list.removeAt(i);
         return true;
     }

@@ -100,6 +100,17 @@ class TestCardDavSync : public QObject
         return sync.counts();
     }
 
+    // A phone's card with a photo and two phones put on `book` as ferri.vcf, then synced here:
+    // the card as put, or nothing when that did not go as it should.
+    QByteArray phoneCardSynced(DavServer& s, const QUrl& book, MemorySyncArchive& archive, SyncState& state)
+    {
+        const QByteArray original = readFile(QStringLiteral(DATA_DIR "/photo-two-phones.vcf"));
+        if (!phonePut(s, book, "ferri.vcf", original))
+            return {};
+        sync(s, book, archive, state);
+        return archive.list.size() == 1 ? original : QByteArray();
+    }
+
 private slots:
     void initTestCase_data()
     {
@@ -143,6 +154,8 @@ private slots:
         QCOMPARE(n.downloaded, 2);
         QCOMPARE(archive.list.size(), 4);
         QCOMPARE(serverCards(s, book), sorted(archive.list));
+        QCOMPARE(archive.commits, 1); // the cards received stored together
+        QCOMPARE(archive.writesOutside, 0);
         QVERIFY(!state.token.isEmpty()); // the next sync asks only for changes (RFC 6578)
         n = sync(s, book, archive, state);
         QCOMPARE(n.uploaded + n.downloaded + n.deletedLocal + n.deletedRemote + n.conflicts + n.left, 0);
@@ -201,28 +214,42 @@ private slots:
         QCOMPARE(again.conflicts + again.uploaded + again.downloaded, 0);
     }
 
-    // A phone's card with a photo and two phones, edited here: the photo and the second phone
-    // are still on the server afterwards.
+    // A phone's card with a photo and two phones, edited here, renamed too: the same card on the
+    // server is updated, and the photo and the second phone are still there afterwards.
+    void photoAndSecondPhoneSurvive_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("phone") << int(CardField::Telefono) << QStringLiteral("+39 333 9998877");
+        QTest::newRow("surname") << int(CardField::Cognome) << QStringLiteral("Ferrini");
+        QTest::newRow("name") << int(CardField::Nome) << QStringLiteral("Marcello");
+        QTest::newRow("company") << int(CardField::Societa) << QStringLiteral("Ferri & Figli");
+    }
+
     void photoAndSecondPhoneSurvive()
     {
+        QFETCH(int, field);
+        QFETCH(QString, value);
         DavServer& s = server();
         const QUrl book = freshBook(s);
-        const QByteArray original = readFile(QStringLiteral(DATA_DIR "/photo-two-phones.vcf"));
-        QVERIFY(phonePut(s, book, "ferri.vcf", original));
         MemorySyncArchive archive;
         SyncState state;
-        sync(s, book, archive, state);
-        QCOMPARE(archive.list.size(), 1);
+        const QByteArray original = phoneCardSynced(s, book, archive, state);
+        QVERIFY(!original.isEmpty());
         AddressCard edited = archive.list[0];
-        edited[CardField::Telefono] = QStringLiteral("+39 333 9998877");
+        edited[field] = value;
         archive.list[0] = edited;
-        QCOMPARE(sync(s, book, archive, state).uploaded, 1);
+        const CardSync::Counts n = sync(s, book, archive, state);
+        QCOMPARE(n.uploaded, 1);
+        QCOMPARE(n.deletedRemote, 0);
 
         QList<CardDavClient::Card> raw;
         QCOMPARE(serverCards(s, book, &raw), QList<AddressCard>{edited});
+        QCOMPARE(raw.value(0).href, book.path() + QStringLiteral("ferri.vcf"));
         const QByteArray there = raw.value(0).vcard;
+        QVERIFY(there.contains("UID:9a3f1c2e-5b7d-4e21-8c0a-1f2e3d4c5b6a"));
         QVERIFY(there.contains("TEL;TYPE=HOME:+39 051 445566"));
-        QVERIFY(there.contains("+39 333 9998877"));
+        QVERIFY(there.contains(value.toUtf8()));
         // The photo's data, unfolded on both sides, is the same.
         auto photo = [](QByteArray v) {
             v.replace("\r\n ", "").replace("\n ", "");
@@ -232,15 +259,56 @@ private slots:
         QVERIFY(photo(there).size() > 1000);
         QCOMPARE(photo(there), photo(original));
         QVERIFY(there.contains("BDAY:1975-11-02"));
+        const CardSync::Counts again = sync(s, book, archive, state);
+        QCOMPARE(again.uploaded + again.downloaded + again.deletedLocal + again.deletedRemote, 0);
     }
 
-    void interruptedSyncResumes()
+    // Renamed on the server: the card here is updated, not doubled.
+    void renamedOnServer()
     {
         DavServer& s = server();
         const QUrl book = freshBook(s);
         MemorySyncArchive archive;
-        for (int i = 0; i < 30; ++i)
-            archive.list.append(card(QStringLiteral("Nome%1").arg(i)));
+        SyncState state;
+        const QByteArray original = phoneCardSynced(s, book, archive, state);
+        QVERIFY(!original.isEmpty());
+        QHash<QString, QByteArray> etags;
+        QVERIFY(client(s)->listCards(book, etags));
+        QByteArray renamed = original;
+        renamed.replace("FN:Marco Ferri", "FN:Marco Ferrini").replace("N:Ferri;Marco", "N:Ferrini;Marco");
+        QVERIFY(phonePut(s, book, "ferri.vcf", renamed, etags.value(book.path() + "ferri.vcf")));
+
+        const CardSync::Counts n = sync(s, book, archive, state);
+        QCOMPARE(n.downloaded, 1);
+        QCOMPARE(n.uploaded + n.deletedLocal + n.deletedRemote + n.conflicts, 0);
+        QCOMPARE(archive.list.size(), 1);
+        QCOMPARE(archive.list[0][CardField::Cognome], QStringLiteral("Ferrini"));
+        QCOMPARE(serverCards(s, book), archive.list);
+    }
+
+    // Cancelled after ten cards, each way: what was done is on both sides and recorded, and the
+    // next sync does the rest without doubling anything.
+    void interruptedSyncResumes_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::newRow("up") << false;
+        QTest::newRow("down") << true;
+    }
+
+    void interruptedSyncResumes()
+    {
+        QFETCH(bool, down);
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        MemorySyncArchive archive;
+        for (int i = 0; i < 30; ++i) {
+            const AddressCard c = card(QStringLiteral("Nome%1").arg(i));
+            if (down)
+                QVERIFY(phonePut(s, book, QStringLiteral("n%1.vcf").arg(i),
+                                 CardMerge::newCard(c, "n" + QByteArray::number(i))));
+            else
+                archive.list.append(c);
+        }
         SyncState state;
         bool ok = true;
         sync(s, book, archive, state, &ok, [](CardDavClient& c, int done) {
@@ -248,11 +316,43 @@ private slots:
                 c.cancel();
         });
         QVERIFY(!ok);
-        QCOMPARE(serverCards(s, book).size(), 10);
+        QCOMPARE(down ? archive.list.size() : serverCards(s, book).size(), 10);
+        QCOMPARE(state.records.size(), 10);
+        for (const SyncRecord& r : state.records) {
+            bool here = false;
+            for (const AddressCard& c : archive.list)
+                here = here || cardHash(c) == r.hash;
+            QVERIFY(here);
+        }
         const CardSync::Counts n = sync(s, book, archive, state);
-        QCOMPARE(n.uploaded, 20);
+        QCOMPARE(down ? n.downloaded : n.uploaded, 20);
         QCOMPARE(serverCards(s, book), sorted(archive.list));
         QCOMPARE(archive.list.size(), 30);
+        QCOMPARE(archive.writesOutside, 0);
+    }
+
+    // The archive refuses to store a batch: none of its cards is here, none is recorded, and the
+    // next sync brings them all.
+    void refusedBatchIsNeitherAppliedNorRecorded()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        for (const char* name : {"a", "b", "c"})
+            QVERIFY(phonePut(s, book, QStringLiteral("%1.vcf").arg(name), CardMerge::newCard(card(name), name)));
+        MemorySyncArchive archive;
+        archive.failCommits = true;
+        SyncState state;
+        bool ok = true;
+        const CardSync::Counts refused = sync(s, book, archive, state, &ok);
+        QVERIFY(!ok);
+        QCOMPARE(refused.downloaded, 0);
+        QVERIFY(archive.list.isEmpty());
+        QVERIFY(state.records.isEmpty());
+        QVERIFY(state.token.isEmpty());
+        archive.failCommits = false;
+        QCOMPARE(sync(s, book, archive, state).downloaded, 3);
+        QCOMPARE(sorted(archive.list), serverCards(s, book));
+        QCOMPARE(archive.commits, 1);
     }
 
     void wrongPassword()

@@ -15,7 +15,7 @@ AddressCard card(const QString& who, const QString& phone = {})
 
 SyncRecord record(const QString& href, const QByteArray& etag, const AddressCard& c)
 {
-    return {href, etag, cardHash(c), cardIdentity(c)};
+    return {href, etag, cardHash(c), cardIdentity(c), cardFields(c)};
 }
 
 using Server = QHash<QString, QByteArray>;
@@ -68,9 +68,52 @@ private slots:
             << QList<SyncAction>{{A::Download, -1, 0, "/r.vcf", "e2"}};
         QTest::newRow("edited here, deleted there: ours goes back")
             << synced << Server{} << QList<AddressCard>{rossi2} << QList<SyncAction>{{A::Upload, 0, 0, {}, {}}};
-        QTest::newRow("renamed here: a new card and a deletion")
+        QTest::newRow("another person here: a new card and a deletion")
             << synced << Server{{"/r.vcf", "e1"}} << QList<AddressCard>{verdi}
             << QList<SyncAction>{{A::DeleteRemote, -1, 0, "/r.vcf", "e1"}, {A::Upload, 0, -1, {}, {}}};
+        // Renamed here: the server card is updated in place, so that what the archive does not
+        // hold stays there.
+        auto person = [](const QString& surname, const QString& name, const QString& phone, const QString& city) {
+            AddressCard c;
+            c[CardField::Cognome] = surname;
+            c[CardField::Nome] = name;
+            c[CardField::Telefono] = phone;
+            c[CardField::Citta] = city;
+            return c;
+        };
+        const AddressCard ferri = person("Ferri", "Marco", "333", "Bologna");
+        const QList<SyncRecord> ferriSynced = {record("/f.vcf", "e1", ferri)};
+        QTest::newRow("surname changed here") << ferriSynced << Server{{"/f.vcf", "e1"}}
+                                              << QList<AddressCard>{person("Ferrini", "Marco", "333", "Bologna")}
+                                              << QList<SyncAction>{{A::UploadEdit, 0, 0, "/f.vcf", "e1"}};
+        AddressCard company = ferri;
+        company[CardField::Societa] = "Officine";
+        QTest::newRow("company given here") << ferriSynced << Server{{"/f.vcf", "e1"}} << QList<AddressCard>{company}
+                                            << QList<SyncAction>{{A::UploadEdit, 0, 0, "/f.vcf", "e1"}};
+        QTest::newRow("renamed here, edited there") << ferriSynced << Server{{"/f.vcf", "e2"}}
+                                                    << QList<AddressCard>{person("Ferrini", "Marco", "333", "Bologna")}
+                                                    << QList<SyncAction>{{A::Conflict, 0, 0, "/f.vcf", "e2"}};
+        QTest::newRow("renamed here, deleted there: ours goes back")
+            << ferriSynced << Server{} << QList<AddressCard>{person("Ferrini", "Marco", "333", "Bologna")}
+            << QList<SyncAction>{{A::Upload, 0, 0, {}, {}}};
+        QTest::newRow("the more alike of two renamed cards")
+            << ferriSynced << Server{{"/f.vcf", "e1"}}
+            << QList<AddressCard>{person("Ferrini", "Marco", "999", "Bologna"),
+                                  person("Ferrini", "Marco", "333", "Bologna")}
+            << QList<SyncAction>{{A::UploadEdit, 1, 0, "/f.vcf", "e1"}, {A::Upload, 0, -1, {}, {}}};
+        QTest::newRow("whole name changed: another person")
+            << ferriSynced << Server{{"/f.vcf", "e1"}}
+            << QList<AddressCard>{person("Bianchi", "Luca", "333", "Bologna")}
+            << QList<SyncAction>{{A::DeleteRemote, -1, 0, "/f.vcf", "e1"}, {A::Upload, 0, -1, {}, {}}};
+        QTest::newRow("renamed and most else changed: another person")
+            << ferriSynced << Server{{"/f.vcf", "e1"}} << QList<AddressCard>{person("Ferrini", "Marco", "444", "Roma")}
+            << QList<SyncAction>{{A::DeleteRemote, -1, 0, "/f.vcf", "e1"}, {A::Upload, 0, -1, {}, {}}};
+        SyncRecord oldRecord = ferriSynced[0];
+        oldRecord.fields.clear(); // kept before the fields' digest was: not recognised
+        QTest::newRow("renamed, record without digest")
+            << QList<SyncRecord>{oldRecord} << Server{{"/f.vcf", "e1"}}
+            << QList<AddressCard>{person("Ferrini", "Marco", "333", "Bologna")}
+            << QList<SyncAction>{{A::DeleteRemote, -1, 0, "/f.vcf", "e1"}, {A::Upload, 0, -1, {}, {}}};
         QTest::newRow("two equal cards, one synced")
             << synced << Server{{"/r.vcf", "e1"}} << QList<AddressCard>{rossi, rossi}
             << QList<SyncAction>{{A::Upload, 1, -1, {}, {}}};
