@@ -222,7 +222,9 @@ private slots:
         });
         watch.start();
         m_dialogs.boxes.clear();
-        SyncCommands(context(&archive, statePath)).sync();
+        SyncContext c = context(&archive, statePath);
+        c.progressDelayMs = 0; // however fast the server, the box is there to be pressed
+        SyncCommands(c).sync();
         watch.stop();
         QVERIFY2(doneAtAnnulla >= 10, "the progress box never showed with Annulla");
         QCOMPARE(m_dialogs.boxes.size(), 1);
