@@ -1,7 +1,10 @@
-// The address book's sync against Radicale (or Xandikos, with SERVER=xandikos) on this machine:
-// a first sync of N cards each way, the way down into a real archive file, then a sync with one
-// change on each side, beside the time the same requests take sent one after the other with
-// nothing else done (the raw HTTP time). Prints figures; asserts nothing.
+// The address book's sync against a server on this machine (Xandikos, or Radicale): a first sync
+// of N cards each way, the way down into a real archive file, then a sync with one change on each
+// side, beside the time the same requests take sent one after the other with nothing else done
+// (the raw HTTP time). Prints figures; asserts nothing.
+//   bench_carddav [N [xandikos|radicale]]
+//   bench_carddav --cards DIR N   writes the N cards as the sync sends them, one file each, for
+//                                 another client to send the same cards.
 #include "addressbook/ArchiveForSync.h"
 #include "addressbook/ArchiveSchema.h"
 #include "addressbook/DatabaseCardArchive.h"
@@ -14,7 +17,9 @@
 #include "MemoryArchive.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <sys/resource.h>
 
@@ -101,20 +106,54 @@ double seconds(QElapsedTimer& t)
     return t.nsecsElapsed() / 1e9;
 }
 
+struct Timed
+{
+    double seconds = 0;
+    CardSync::Counts counts;
+};
+
+// One whole sync, timed, with a client of its own as the program makes one for each sync.
+Timed timedSync(DavServer& server, const QUrl& book, SyncArchive& archive, SyncState& state, const QString& statePath,
+                const char* what)
+{
+    QElapsedTimer t;
+    t.start();
+    CardDavClient client(server.url(), server.user(), server.password());
+    CardSync sync(client, archive, state, statePath);
+    if (!sync.run(book))
+        std::fprintf(stderr, "%s: %s\n", what, qPrintable(sync.error()));
+    return {seconds(t), sync.counts()};
+}
+
+int writeCards(const QString& dir, int n)
+{
+    QDir().mkpath(dir);
+    for (int i = 0; i < n; ++i) {
+        const QByteArray uid = "bench-" + QByteArray::number(i);
+        QFile f(dir + QStringLiteral("/%1.vcf").arg(QString::fromLatin1(uid)));
+        if (!f.open(QIODevice::WriteOnly) || f.write(CardMerge::newCard(card(i), uid)) < 0)
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--cards") == 0)
+        return writeCards(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     const int n = argc > 1 ? atoi(argv[1]) : 10000;
-    const bool xandikos = qgetenv("SERVER") == "xandikos";
-    DavServer server(xandikos ? DavServer::Xandikos : DavServer::Radicale);
+    const bool radicale = argc > 2 && qstrcmp(argv[2], "radicale") == 0;
+    DavServer server(radicale ? DavServer::Radicale : DavServer::Xandikos);
     if (!server.start()) {
-        std::fprintf(stderr, "%s did not start\n", xandikos ? "xandikos" : "radicale");
+        std::fprintf(stderr, "%s did not start\n", radicale ? "radicale" : "xandikos");
         return 1;
     }
     auto client = [&] { return std::make_unique<CardDavClient>(server.url(), server.user(), server.password()); };
     QTemporaryDir dir;
+    QElapsedTimer t;
 
     // Up: n cards here, an empty book there.
     const QUrl up = server.newBook();
@@ -122,16 +161,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < n; ++i)
         here.list.append(card(i));
     SyncState stateUp;
-    QElapsedTimer t;
-    t.start();
-    {
-        auto c = client();
-        CardSync sync(*c, here, stateUp, dir.filePath("up.json"));
-        if (!sync.run(up))
-            std::fprintf(stderr, "up: %s\n", qPrintable(sync.error()));
-    }
-    const double upTime = seconds(t);
-    std::printf("first sync up, %d cards: %.2f s (peak memory so far %ld KiB)\n", n, upTime, peakKiB());
+    const Timed first = timedSync(server, up, here, stateUp, dir.filePath("up.json"), "up");
+    std::printf("first sync up, %d cards: %.2f s (peak memory so far %ld KiB)\n", n, first.seconds, peakKiB());
 
     // Down: the same book into a new, empty archive file.
     std::unique_ptr<Database> db = DBEngine::CreateDatabase(dir.filePath("down.mdb"), DBEngine::GeneralLocale);
@@ -144,16 +175,10 @@ int main(int argc, char** argv)
     ArchiveForSync archiveForSync(archive);
     TimedArchive there(archiveForSync);
     SyncState stateDown;
-    t.restart();
-    {
-        auto c = client();
-        CardSync sync(*c, there, stateDown, dir.filePath("down.json"));
-        if (!sync.run(up))
-            std::fprintf(stderr, "down: %s\n", qPrintable(sync.error()));
-    }
+    const Timed down = timedSync(server, up, there, stateDown, dir.filePath("down.json"), "down");
     std::printf("first sync down, %lld cards: %.2f s, of which writing the archive file %.2f s (peak memory so far "
                 "%ld KiB)\n",
-                archive.cardCount(), seconds(t), there.writeNs / 1e9, peakKiB());
+                archive.cardCount(), down.seconds, there.writeNs / 1e9, peakKiB());
 
     // One change on each side.
     here.list[5][CardField::Telefono] = QStringLiteral("011 999999");
@@ -168,23 +193,16 @@ int main(int argc, char** argv)
         c->fetch(up, {r.href}, cards);
         c->put(up.resolved(QUrl(r.href)), CardMerge::merged(cards.value(0).vcard, edited), etags.value(r.href));
     }
-    t.restart();
-    CardSync::Counts counts;
-    {
-        auto c = client();
-        CardSync sync(*c, here, stateUp, dir.filePath("up.json"));
-        sync.run(up);
-        counts = sync.counts();
-    }
-    std::printf("sync with one change on each side: %.3f s (%d up, %d down)\n", seconds(t), counts.uploaded,
-                counts.downloaded);
+    const Timed one = timedSync(server, up, here, stateUp, dir.filePath("up.json"), "one change");
+    std::printf("sync with one change on each side: %.3f s (%d up, %d down)\n", one.seconds, one.counts.uploaded,
+                one.counts.downloaded);
 
     // The raw HTTP time of the same first sync up: n PUTs of ready-made cards into a new book.
     const QUrl raw = server.newBook();
     QList<QByteArray> bodies;
     for (int i = 0; i < n; ++i)
         bodies.append(CardMerge::newCard(card(i), "raw-" + QByteArray::number(i)));
-    t.restart();
+    t.start();
     {
         auto c = client();
         for (int i = 0; i < n; ++i)
@@ -199,8 +217,10 @@ int main(int argc, char** argv)
         c->listCards(raw, etags);
         c->fetch(raw, etags.keys(), cards);
     }
-    std::printf("raw HTTP: %d PUTs %.2f s (sync up / raw = %.2f); listing and fetching them %.2f s\n", n, rawUp,
-                upTime / rawUp, seconds(t));
+    const double rawDown = seconds(t);
+    std::printf("raw HTTP: %d PUTs %.2f s (sync up / raw = %.2f); listing and fetching them %.2f s (sync down / "
+                "raw = %.2f)\n",
+                n, rawUp, first.seconds / rawUp, rawDown, down.seconds / rawDown);
     std::printf("peak memory: %ld KiB\n", peakKiB());
     return 0;
 }

@@ -157,6 +157,7 @@ bool CardSync::upload(const QUrl& book, const AddressCard& card, int replacesRec
             return fail(m_client.errorString());
         if (there.size() == 1 && CardMerge::toCard(there[0].vcard, m_archive.fieldSizes()) == card) {
             keep(replacesRecord, recordOf(url.path(), there[0].etag, card));
+            m_metAgain.insert(url.path());
             ++m_counts.uploaded;
         } else {
             ++m_counts.left;
@@ -210,6 +211,7 @@ bool CardSync::run(const QUrl& book)
     m_added.clear();
     m_batchOpen = false;
     m_lastSave = QDateTime::currentMSecsSinceEpoch();
+    m_metAgain.clear();
 
     QList<AddressCard> local;
     if (!m_archive.cards(local))
@@ -265,6 +267,8 @@ bool CardSync::run(const QUrl& book)
                 return false;
             break;
         case SyncAction::Download:
+            if (a.record < 0 && m_metAgain.contains(a.href))
+                break; // ours, sent before an interruption and recorded just now: not a new card
             if (!haveServerCard) {
                 ++m_counts.left; // deleted meanwhile
                 break;

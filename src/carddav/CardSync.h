@@ -3,6 +3,7 @@
 #include "carddav/SyncState.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -68,6 +69,7 @@ private:
     QList<SyncRecord> m_records; // the records as the sync goes, in the order of the plan's indexes
     QList<bool> m_dropped;
     QList<SyncRecord> m_added;
+    QSet<QString> m_metAgain; // our cards found already on the server (sent before an interruption)
     qint64 m_lastSave = 0;
     // The batch of changes here not yet committed, and the records and counts from before it.
     bool m_batchOpen = false;

@@ -18,6 +18,7 @@ struct SyncContext
     Dialogs* dialogs = nullptr;
     PasswordStore* passwords = nullptr; // nullptr: the desktop's keyring
     QString statePath;                  // empty: the user's data folder
+    int progressDelayMs = 300;          // how long a sync runs before its progress box shows
 };
 
 enum class SyncCommand {

@@ -120,7 +120,7 @@ bool SyncCommands::sync()
     progress.setObjectName(QStringLiteral("syncProgress"));
     progress.setWindowTitle(Title);
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    progress.setMinimumDuration(m_context.progressDelayMs);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     QObject::connect(&progress, &QProgressDialog::canceled, &client, &CardDavClient::cancel);

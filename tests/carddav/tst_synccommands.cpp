@@ -1,5 +1,6 @@
 // The sync's commands as the user meets them: the settings window driven by its controls, the
 // password in the keyring (a double here), the closing message. Against Radicale on this machine.
+#include "carddav/CardMerge.h"
 #include "carddav/SyncCommands.h"
 #include "carddav/SyncState.h"
 
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -27,15 +29,80 @@ class TestSyncCommands : public QObject
     FakePasswordStore m_passwords;
     MemorySyncArchive m_archive;
 
-    SyncContext context()
+    SyncContext context(MemorySyncArchive* archive = nullptr, const QString& state = QStringLiteral("sync.json"))
     {
         SyncContext c;
-        c.archive = &m_archive;
+        c.archive = archive ? archive : &m_archive;
         c.archivePath = m_dir.filePath(QStringLiteral("Rubrica.db"));
         c.dialogs = &m_dialogs;
         c.passwords = &m_passwords;
-        c.statePath = m_dir.filePath(QStringLiteral("sync.json"));
+        c.statePath = m_dir.filePath(state);
         return c;
+    }
+
+    static AddressCard card(const QString& surname, int i)
+    {
+        AddressCard c;
+        c[CardField::Cognome] = surname;
+        c[CardField::Nome] = QStringLiteral("Nome%1").arg(i);
+        c[CardField::Telefono] = QStringLiteral("011 %1").arg(500000 + i);
+        return c;
+    }
+
+    // The server's cards: href and ETag, and their hashes as the archive reads them.
+    void serverCards(const QUrl& book, QHash<QString, QByteArray>& etags, QHash<QString, QByteArray>& hashes)
+    {
+        CardDavClient client(m_server->url(), m_server->user(), m_server->password());
+        QList<CardDavClient::Card> cards;
+        QVERIFY(client.listCards(book, etags));
+        QVERIFY(client.fetch(book, etags.keys(), cards));
+        for (const CardDavClient::Card& c : cards)
+            hashes.insert(c.href, cardHash(CardMerge::toCard(c.vcard).value_or(AddressCard())));
+    }
+
+    // Both sides as the state file says: every record names a card the server holds at the
+    // recorded version and a card the archive holds as recorded; every card that came from one
+    // side to the other is recorded. `unrecordedOnServer` is how many of ours may be on the
+    // server without a record (the one under way when the sync was cut off).
+    void checkConsistent(const QUrl& book, const QString& statePath, const MemorySyncArchive& archive,
+                         const QList<AddressCard>& ours, const QSet<QString>& theirs, int unrecordedOnServer,
+                         int* records)
+    {
+        SyncState state;
+        QVERIFY(state.load(statePath));
+        QHash<QString, QByteArray> etags, hashes;
+        serverCards(book, etags, hashes);
+        QMultiHash<QByteArray, int> local;
+        for (qsizetype i = 0; i < archive.list.size(); ++i)
+            local.insert(cardHash(archive.list[i]), int(i));
+        QSet<QString> recorded;
+        QSet<QByteArray> recordedHashes;
+        for (const SyncRecord& r : state.records) {
+            QVERIFY2(etags.contains(r.href), qPrintable(r.href));
+            QCOMPARE(etags.value(r.href), r.etag);
+            QCOMPARE(hashes.value(r.href), r.hash);
+            QVERIFY2(local.contains(r.hash), qPrintable(r.href));
+            QVERIFY2(!recorded.contains(r.href), qPrintable(r.href));
+            recorded.insert(r.href);
+            recordedHashes.insert(r.hash);
+        }
+        // Here: our own cards, and the server's only with their record.
+        QSet<QByteArray> ourHashes;
+        for (const AddressCard& c : ours)
+            ourHashes.insert(cardHash(c));
+        for (const AddressCard& c : archive.list)
+            QVERIFY(ourHashes.contains(cardHash(c)) || recordedHashes.contains(cardHash(c)));
+        QCOMPARE(archive.list.size(), ours.size() + (recordedHashes - ourHashes).size());
+        // There: the phone's cards, ours with their record, and at most the one cut off.
+        int unrecorded = 0;
+        for (auto it = etags.constBegin(); it != etags.constEnd(); ++it) {
+            if (theirs.contains(it.key()) || recorded.contains(it.key()))
+                continue;
+            QVERIFY2(ourHashes.contains(hashes.value(it.key())), qPrintable(it.key()));
+            ++unrecorded;
+        }
+        QVERIFY2(unrecorded <= unrecordedOnServer, qPrintable(QString::number(unrecorded)));
+        *records = int(state.records.size());
     }
 
     // Fills the settings window when it opens, finds the books and picks `book`.
@@ -102,6 +169,92 @@ private slots:
         QCOMPARE(m_dialogs.boxes[0].style, MsgStyle::Critical);
         QVERIFY2(m_dialogs.boxes[0].text.contains(QStringLiteral("password")), qPrintable(m_dialogs.boxes[0].text));
         QVERIFY(!m_dialogs.boxes[0].text.contains(QStringLiteral("sbagliata")));
+    }
+
+    // Annulla pressed on the progress box while cards go both ways; then the next sync.
+    void annullaLeavesBothSidesConsistent()
+    {
+        const QUrl book = m_server->newBook();
+        const QString statePath = QStringLiteral("annulla.json");
+        SyncState state;
+        state.server = m_server->url().toString();
+        state.user = m_server->user();
+        state.book = book.toString();
+        QVERIFY(state.save(m_dir.filePath(statePath)));
+        m_passwords.write(state.user + QLatin1Char('@') + state.server, m_server->password());
+
+        // A phone put 20 cards there; 60 are here.
+        QSet<QString> theirs;
+        {
+            CardDavClient phone(m_server->url(), m_server->user(), m_server->password());
+            for (int i = 0; i < 20; ++i) {
+                const QByteArray uid = "telefono-" + QByteArray::number(i);
+                const QUrl url = book.resolved(QUrl(QString::fromLatin1(uid + ".vcf")));
+                QVERIFY(phone.put(url, CardMerge::newCard(card(QStringLiteral("Telefono"), i), uid), {}).ok());
+                theirs.insert(url.path());
+            }
+        }
+        MemorySyncArchive archive;
+        for (int i = 0; i < 60; ++i)
+            archive.list.append(card(QStringLiteral("Rubrica"), i));
+        const QList<AddressCard> ours = archive.list;
+        const int total = 80;
+
+        // The user waits for the box and presses Annulla once it has gone some way.
+        int doneAtAnnulla = -1;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QProgressDialog*>(w);
+                if (!box || box->objectName() != QStringLiteral("syncProgress") || !box->isVisible()
+                    || box->value() < 10)
+                    continue;
+                for (QPushButton* b : box->findChildren<QPushButton*>()) {
+                    if (b->text() == QStringLiteral("Annulla")) {
+                        doneAtAnnulla = box->value();
+                        watch.stop();
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        return;
+                    }
+                }
+            }
+        });
+        watch.start();
+        m_dialogs.boxes.clear();
+        SyncContext c = context(&archive, statePath);
+        c.progressDelayMs = 0; // however fast the server, the box is there to be pressed
+        SyncCommands(c).sync();
+        watch.stop();
+        QVERIFY2(doneAtAnnulla >= 10, "the progress box never showed with Annulla");
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes[0].style, MsgStyle::Critical);
+        QVERIFY2(m_dialogs.boxes[0].text.contains(QStringLiteral("la prossima sincronizzazione riprende")),
+                 qPrintable(m_dialogs.boxes[0].text));
+
+        int records = 0;
+        checkConsistent(book, m_dir.filePath(statePath), archive, ours, theirs, 1, &records);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(records > 0 && records < total, qPrintable(QString::number(records)));
+
+        // The next sync goes on from there and finishes: every card once on each side.
+        m_dialogs.boxes.clear();
+        SyncCommands(context(&archive, statePath)).sync();
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QVERIFY2(m_dialogs.boxes[0].text.startsWith(QStringLiteral("Sincronizzazione completata.")),
+                 qPrintable(m_dialogs.boxes[0].text));
+        QCOMPARE(archive.list.size(), total);
+        checkConsistent(book, m_dir.filePath(statePath), archive, ours, theirs, 0, &records);
+        QCOMPARE(records, total);
+
+        // And one more finds nothing left to do.
+        m_dialogs.boxes.clear();
+        SyncCommands(context(&archive, statePath)).sync();
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QVERIFY2(m_dialogs.boxes[0].text.contains(QStringLiteral("0 schede inviate al server.\n0 schede ricevute")),
+                 qPrintable(m_dialogs.boxes[0].text));
+        QCOMPARE(archive.list.size(), total);
     }
 
     void noKeyringNoSync()
