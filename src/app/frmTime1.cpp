@@ -25,11 +25,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 const QString frmTime1::Caption = Texts::ProductTitle;
 
@@ -141,6 +143,7 @@ void frmTime1::startUp()
     m_alarm->prepareDevice();
     WindowPlacement::centre(this, *m_platform.screen);
     show();
+    waitForFirstPaint();
     m_directoryAvvio = m_platform.currentDirectory->get();
     m_alarm->setSoundPath(AlarmFrame::defaultSoundPath(m_directoryAvvio));
     showAbout();
@@ -148,6 +151,46 @@ void frmTime1::startUp()
     m_diskSpace->refresh();
     m_sysInfo->refresh();
     m_cipher->resetSelection();
+}
+
+namespace {
+// Ends a loop once the watched widget has been painted and the work posted meanwhile is done.
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(QEventLoop* loop)
+        : m_loop(loop)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, m_loop, &QEventLoop::quit);
+        }
+        return false;
+    }
+
+private:
+    QEventLoop* m_loop;
+    bool m_painted = false;
+};
+} // namespace
+
+// The main window is on the screen before the About window is built over it: what is drawn
+// first is the window the user came for. A window the system never shows (started on a hidden
+// desktop) holds the About window back one second at most. Keys and clicks wait meanwhile, as
+// they would while the About window is being built.
+void frmTime1::waitForFirstPaint()
+{
+    QEventLoop loop;
+    FirstPaintWatch watch(&loop);
+    centralWidget()->installEventFilter(&watch);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    centralWidget()->removeEventFilter(&watch);
 }
 
 void frmTime1::showAbout()

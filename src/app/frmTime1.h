@@ -55,6 +55,7 @@ private:
     void mnuSommario_Click();
     void mnuAbout_Click();
     void showAbout();
+    void waitForFirstPaint();
 
     Platform m_platform;
     QString m_directoryAvvio;

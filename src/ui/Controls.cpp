@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QtMath>
 
@@ -27,6 +28,55 @@ QFont make(const QStringList& families, double points, bool bold, bool italic)
     return font;
 }
 } // namespace
+
+int measuredPixelSize(QFont font, int largest, int cell)
+{
+    int size = largest;
+    for (; size > 4; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("Xg")).height() <= cell)
+            break;
+    }
+    return size;
+}
+
+// Measuring each candidate size through QFont has the font system look the face up and open it
+// again for every size. Here only the likeliest size, one below the largest, is opened that
+// way; the others are read from that face scaled as a raw font, which gives the same ascent and
+// descent. A size other than the likeliest is measured through QFont too before it is taken (it
+// is the size drawn with, so opened anyway), and if the two ever disagree the sizes below it are
+// measured the long way.
+int fittedPixelSize(QFont font, int largest, int cell)
+{
+    const auto fits = [cell](const QFont& f) {
+        return QFontMetrics(f).size(Qt::TextSingleLine, QStringLiteral("Xg")).height() <= cell;
+    };
+    if (largest <= 5)
+        return measuredPixelSize(font, largest, cell);
+    const int likeliest = largest - 1;
+    font.setPixelSize(likeliest);
+    const bool likeliestFits = fits(font);
+    QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid())
+        return likeliestFits ? measuredPixelSize(font, largest, cell) : measuredPixelSize(font, likeliest - 1, cell);
+    int size = largest;
+    for (; size > 4; --size) {
+        if (size == likeliest) {
+            if (likeliestFits)
+                return size;
+            continue;
+        }
+        raw.setPixelSize(size);
+        if (qCeil(raw.ascent() + raw.descent()) <= cell) // a line's height, as QFontMetrics gives it
+            break;
+    }
+    if (size <= 4)
+        return size;
+    font.setPixelSize(size);
+    if (!fits(font))
+        return measuredPixelSize(font, size - 1, cell);
+    return size;
+}
 
 // The stand-in faces are taller than the small bitmap face at the same point size, so a label
 // box drawn for that face would cut their descenders ("Cognome", "Cod. post."). The stand-in is
@@ -48,15 +98,8 @@ QFont small(double points, bool bold)
     static QHash<QPair<int, int>, int> fitted; // (cell, bold) -> pixel size
     const QPair<int, int> key(cell, bold ? 1 : 0);
     auto it = fitted.constFind(key);
-    if (it == fitted.constEnd()) {
-        int size = qCeil(pixels);
-        for (; size > 4; --size) {
-            font.setPixelSize(size);
-            if (QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("Xg")).height() <= cell)
-                break;
-        }
-        it = fitted.insert(key, size);
-    }
+    if (it == fitted.constEnd())
+        it = fitted.insert(key, fittedPixelSize(font, qCeil(pixels), cell));
     font.setPixelSize(*it);
     return font;
 }

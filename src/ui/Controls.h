@@ -28,6 +28,10 @@ namespace Fonts {
 QFont small(double points = 6.6, bool bold = false);
 QFont sansSerif(double points, bool bold = false, bool italic = false);
 QFont serif(double points, bool bold = false, bool italic = false);
+// The largest pixel size from `largest` down (to 4) at which a line of `font` is no taller than
+// `cell` pixels: measured size by size, and the same found by scaling one open face.
+int measuredPixelSize(QFont font, int largest, int cell);
+int fittedPixelSize(QFont font, int largest, int cell);
 } // namespace Fonts
 
 namespace Controls {

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "ui/Controls.h"
 #include "ui/HintLine.h"
 #include "ui/Twips.h"
 
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QtMath>
 
 class TestControlKit : public QObject
 {
@@ -20,6 +22,32 @@ private slots:
         Twips::setPerPixel(12); // 120 dpi
         QCOMPARE(Twips::toPixels(252), 21);
         Twips::setPerPixel(15);
+    }
+
+    // The small face's size found by scaling one open face is the one measured size by size, for
+    // each stand-in face, both weights and the small sizes at 100 % to 200 % by quarters.
+    void smallFaceFitsItsCell_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        for (const char* family : {"DejaVu Sans Condensed", "Liberation Sans Narrow", "DejaVu Sans"})
+            for (bool bold : {false, true})
+                QTest::addRow("%s%s", family, bold ? ", bold" : "") << QString(family) << bold;
+    }
+    void smallFaceFitsItsCell()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        QFont font(family);
+        font.setBold(bold);
+        font.setHintingPreference(QFont::PreferVerticalHinting);
+        for (double points : {6.0, 6.6})
+            for (int dpi : {96, 120, 144, 168, 192}) {
+                const double pixels = points * dpi / 72.0;
+                const int cell = qRound(pixels) + 1;
+                const int largest = qCeil(pixels);
+                QCOMPARE(Fonts::fittedPixelSize(font, largest, cell), Fonts::measuredPixelSize(font, largest, cell));
+            }
     }
 
     void hintLineFollowsTheControlUnderThePointer()
