@@ -3,7 +3,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <memory>
+#include <functional>
 
 namespace DavXml {
 
@@ -159,13 +159,19 @@ void writeProps(QXmlStreamWriter& w, const QList<QByteArray>& davProps, const QL
     w.writeEndElement();
 }
 
-QXmlStreamWriter* start(QByteArray& out)
+// A request body: the XML declaration, the two namespaces and the root element around what
+// `body` writes.
+QByteArray document(const QString& ns, const QString& root, const std::function<void(QXmlStreamWriter&)>& body)
 {
-    auto* w = new QXmlStreamWriter(&out);
-    w->writeStartDocument();
-    w->writeNamespace(Dav, QStringLiteral("d"));
-    w->writeNamespace(CardDav, QStringLiteral("card"));
-    return w;
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument();
+    w.writeNamespace(Dav, QStringLiteral("d"));
+    w.writeNamespace(CardDav, QStringLiteral("card"));
+    w.writeStartElement(ns, root);
+    body(w);
+    w.writeEndDocument();
+    return out;
 }
 
 } // namespace
@@ -189,36 +195,26 @@ Answer parseMultistatus(const QByteArray& xml, const Limits& limits)
 
 QByteArray propfind(const QList<QByteArray>& davProps, const QList<QByteArray>& cardDavProps)
 {
-    QByteArray out;
-    std::unique_ptr<QXmlStreamWriter> w(start(out));
-    w->writeStartElement(Dav, QStringLiteral("propfind"));
-    writeProps(*w, davProps, cardDavProps);
-    w->writeEndDocument();
-    return out;
+    return document(Dav, QStringLiteral("propfind"),
+                    [&](QXmlStreamWriter& w) { writeProps(w, davProps, cardDavProps); });
 }
 
 QByteArray multiget(const QStringList& hrefs)
 {
-    QByteArray out;
-    std::unique_ptr<QXmlStreamWriter> w(start(out));
-    w->writeStartElement(CardDav, QStringLiteral("addressbook-multiget"));
-    writeProps(*w, {"getetag"}, {"address-data"});
-    for (const QString& h : hrefs)
-        w->writeTextElement(Dav, QStringLiteral("href"), h);
-    w->writeEndDocument();
-    return out;
+    return document(CardDav, QStringLiteral("addressbook-multiget"), [&](QXmlStreamWriter& w) {
+        writeProps(w, {"getetag"}, {"address-data"});
+        for (const QString& h : hrefs)
+            w.writeTextElement(Dav, QStringLiteral("href"), h);
+    });
 }
 
 QByteArray syncCollection(const QByteArray& token)
 {
-    QByteArray out;
-    std::unique_ptr<QXmlStreamWriter> w(start(out));
-    w->writeStartElement(Dav, QStringLiteral("sync-collection"));
-    w->writeTextElement(Dav, QStringLiteral("sync-token"), QString::fromUtf8(token));
-    w->writeTextElement(Dav, QStringLiteral("sync-level"), QStringLiteral("1"));
-    writeProps(*w, {"getetag"}, {});
-    w->writeEndDocument();
-    return out;
+    return document(Dav, QStringLiteral("sync-collection"), [&](QXmlStreamWriter& w) {
+        w.writeTextElement(Dav, QStringLiteral("sync-token"), QString::fromUtf8(token));
+        w.writeTextElement(Dav, QStringLiteral("sync-level"), QStringLiteral("1"));
+        writeProps(w, {"getetag"}, {});
+    });
 }
 
 } // namespace DavXml
