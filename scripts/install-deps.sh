@@ -21,6 +21,8 @@ packages=(
     # And through the XDG portal, as Qt shows it where the desktop asks for the portal.
     qt6-xdgdesktopportal-platformtheme
     openbox x11-utils x11-xserver-utils
+    # A Wayland compositor that scales its screen, for the scaled windows on Wayland.
+    weston
     # The address book's sync: real CardDAV servers for its tests, a client to compare with,
     # the desktop keyring's library, and openssl for a test certificate.
     radicale xandikos vdirsyncer qtkeychain-qt6-dev libqt6keychain1 gnome-keyring openssl eatmydata

@@ -1,11 +1,12 @@
 // Every window as a scaled screen shows it (CTest runs this suite at 100, 125, 150, 175 and
-// 200 % with QT_SCALE_FACTOR, and on a private X display whose Xft.dpi asks for 125, 150 and
-// 200 % as X11 desktops do): read back from the window's own pixels, no letter or digit is cut, no word falls
+// 200 % with QT_SCALE_FACTOR, on a private X display whose Xft.dpi asks for 125, 150 and
+// 200 % as X11 desktops do, and on a private Wayland compositor that scales its screen to 200 %): read back from the window's own pixels, no letter or digit is cut, no word falls
 // apart, every 3D border is whole, the pictures are drawn at the screen's pixels, and the
 // resolution is the screen's own.
 #include "Controls.h"
 #include "FakePlatform.h"
 #include "Ink.h"
+#include "WaylandSession.h"
 #include "XSession.h"
 
 #include "app/TabControl.h"
@@ -52,9 +53,18 @@ int xftDpi()
     return qEnvironmentVariableIntValue("PRAVENTO_TEST_XFT_DPI");
 }
 
+// The scale a Wayland compositor of the suite's own gives its screen (PRAVENTO_TEST_WAYLAND_SCALE),
+// or 0 for the platform it was given.
+int waylandScale()
+{
+    return qEnvironmentVariableIntValue("PRAVENTO_TEST_WAYLAND_SCALE");
+}
+
 // The pixel ratio the screen was asked to have: a run at any other would not test that scale.
 double expectedRatio()
 {
+    if (waylandScale() > 0)
+        return waylandScale();
     if (xftDpi() > 0)
         return xftDpi() / 96.0;
     bool ok = false;
@@ -388,7 +398,7 @@ using WindowFactory = std::function<QWidget*(const Platform&)>;
 const QString g_xScreen = QStringLiteral("1280x1024x24");
 QString nativeScreen()
 {
-    return xftDpi() > 0 ? QStringLiteral("1280 x 1024") : QStringLiteral("800 x 800");
+    return xftDpi() > 0 || waylandScale() > 0 ? QStringLiteral("1280 x 1024") : QStringLiteral("800 x 800");
 }
 
 // Why the picture `box` shows, as drawn in `image`, is not the whole of `picture` (a blue field
@@ -477,6 +487,8 @@ private slots:
     {
         if (xftDpi() > 0)
             QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        if (waylandScale() > 0)
+            QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
         QCOMPARE(ratio(), expectedRatio());
         ClassicStyle::install();
         // As start-up does: on X11 a desktop's Xft.dpi makes the twips' pixels smaller.
@@ -599,6 +611,15 @@ int main(int argc, char* argv[])
         session = std::make_unique<XSession>(g_xScreen, QString(), QStringLiteral("Xft.dpi: %1").arg(xftDpi()));
         if (!session->error().isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(session->error()));
+            return 1;
+        }
+    }
+    // Asked for a Wayland desktop's scale, on a compositor of its own that scales its screen.
+    std::unique_ptr<WaylandSession> compositor;
+    if (waylandScale() > 0) {
+        compositor = std::make_unique<WaylandSession>(1280, 1024, waylandScale());
+        if (!compositor->error().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(compositor->error()));
             return 1;
         }
     }
