@@ -173,7 +173,7 @@ TimeSettingsFrame::TimeSettingsFrame(const Platform& platform, QWidget* parent)
     Controls::place(icon, QStringLiteral("imgOrologio"), 1956, 540, 384, 384);
     // The 32 x 32 icon's box is 384 twips: 32 pixels at 12 twips a pixel; at other scales the
     // picture is drawn to fill the box rather than clipped.
-    icon->setPixmap(Pictures::render(IconPicture, icon->size()));
+    Pictures::showSharp(icon, IconPicture);
 
     connect(m_entry, &TimeEntry::textChanged, this, [this](int field, const QString& text) {
         // Rewriting a field puts the caret at the end of its text.

@@ -2,6 +2,7 @@
 
 #include "ui/Controls.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -29,6 +30,41 @@ QString prerendered(const QString& path, QSize size, double ratio)
         QStringLiteral(":/rendered/%1-%2x%3@%4.png").arg(name).arg(size.width()).arg(size.height()).arg(percent);
     return QFile::exists(png) ? png : QString();
 }
+
+// Draws a label's picture again when the label's window goes to a screen of another scale (a
+// laptop's screen and a monitor beside it), so that it stays sharp on either.
+class SharpPicture : public QObject
+{
+public:
+    SharpPicture(QLabel* label, const QString& path)
+        : QObject(label)
+        , m_label(label)
+        , m_path(path)
+    {
+        label->installEventFilter(this);
+        redraw();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show))
+            redraw();
+        return false;
+    }
+
+private:
+    void redraw()
+    {
+        const double ratio = m_label->devicePixelRatioF();
+        const QPixmap shown = m_label->pixmap();
+        if (!shown.isNull() && std::abs(shown.devicePixelRatio() - ratio) < 1e-6)
+            return;
+        m_label->setPixmap(render(m_path, m_label->size(), ratio));
+    }
+
+    QLabel* m_label;
+    QString m_path;
+};
 
 } // namespace
 
@@ -79,8 +115,13 @@ QLabel* image(QWidget* parent, const QString& name, const QString& path, int lef
 {
     auto* picture = new QLabel(parent);
     Controls::place(picture, name, left, top, width, height);
-    picture->setPixmap(render(path, picture->size()));
+    showSharp(picture, path);
     return picture;
+}
+
+void showSharp(QLabel* label, const QString& path)
+{
+    new SharpPicture(label, path);
 }
 
 } // namespace Pictures

@@ -25,7 +25,12 @@ QPixmap render(const QString& path, QSize size, double ratio = 0);
 // The program's icon for its windows, at the sizes desktops ask for.
 QIcon windowIcon();
 
-// An image control (twips, like every control): the picture stretched to its size.
+// Shows the picture at `path` in `label`, drawn at the label's size for the screen the label is
+// on, and drawn again when its window goes to a screen of another scale.
+void showSharp(QLabel* label, const QString& path);
+
+// An image control (twips, like every control): the picture stretched to its size, kept sharp
+// as showSharp() keeps it.
 QLabel* image(QWidget* parent, const QString& name, const QString& path, int left, int top, int width, int height);
 
 } // namespace Pictures
