@@ -31,6 +31,9 @@ SyncSettingsWindow::SyncSettingsWindow(QWidget* parent)
     m_books->setObjectName(QStringLiteral("cboRubrica"));
     m_status->setObjectName(QStringLiteral("lblStato"));
     m_status->setWordWrap(true);
+    // Wide enough to show a server's whole address as servers give it (a cloud's
+    // "https://cloud.esempio.it/remote.php/dav"), not only its first 17 characters.
+    m_server->setMinimumWidth(m_server->fontMetrics().horizontalAdvance(QString(44, u'x')));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Indirizzo del server:"), m_server);

@@ -13,7 +13,10 @@
 #include "app/frmAbout.h"
 #include "app/frmTime1.h"
 #include "calendar/frmPopcal.h"
+#include "carddav/SyncSettingsWindow.h"
+#include "cipher/TextView.h"
 #include "cipher/frmPassword.h"
+#include "cipher/frmView.h"
 #include "media/RandomDots.h"
 #include "media/frmMshow.h"
 #include "platform/linux/LinuxScreenMetrics.h"
@@ -27,6 +30,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +170,22 @@ QList<Caption> captionsOf(QWidget* window)
         }
         all << Caption{describe(b), b->text(), b->font(), inWindow(b, area), Qt::AlignCenter | Qt::TextShowMnemonic,
                        true};
+    }
+    // The text viewer's lines, each drawn from the view's margin, one line spacing apart.
+    for (TextView* view : window->findChildren<TextView*>()) {
+        if (!shown(view))
+            continue;
+        const QWidget* page = view->viewport();
+        const int spacing = QFontMetrics(view->font()).lineSpacing();
+        const QStringList lines = view->toPlainText().split(u'\n');
+        for (int i = 0; i < lines.size() && (i + 1) * spacing <= page->height(); ++i)
+            if (!lines[i].trimmed().isEmpty())
+                all << Caption{describe(view) + QStringLiteral(" line %1").arg(i + 1),
+                               lines[i],
+                               view->font(),
+                               inWindow(page, QRect(4, i * spacing, page->width() - 4, spacing)),
+                               int(Qt::AlignLeft | Qt::AlignTop),
+                               true};
     }
     for (QTabBar* bar : window->findChildren<QTabBar*>()) {
         if (!shown(bar))
@@ -525,6 +545,22 @@ private slots:
             auto* info = new SystemInfoWindow(p, nullptr);
             info->reload();
             return info;
+        });
+        QTest::newRow("frmView") << WindowFactory([](const Platform& p) -> QWidget* {
+            static QTemporaryDir folder;
+            QFile text(folder.filePath(QStringLiteral("lettera.txt")));
+            if (text.open(QIODevice::WriteOnly))
+                text.write("Cara Giulia,\nti scrivo dal mare: qui fa caldo e l'acqua è limpida.\n");
+            text.close();
+            auto* view = new frmView(p, nullptr);
+            view->open(QFile::encodeName(text.fileName()));
+            return view;
+        });
+        QTest::newRow("SyncSettingsWindow") << WindowFactory([](const Platform&) -> QWidget* {
+            auto* settings = new SyncSettingsWindow(nullptr);
+            settings->setValues(QStringLiteral("https://cloud.esempio.it/remote.php/dav"), QStringLiteral("mario"),
+                                QStringLiteral("segreta"), QString());
+            return settings;
         });
     }
     void secondaryWindows()
