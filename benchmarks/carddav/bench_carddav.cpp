@@ -227,6 +227,16 @@ int main(int argc, char** argv)
     right &= expect("the server's change here", here.list[7][CardField::Citta] == QLatin1String("Asti"), 1);
     right &= expect("cards on the server after it", serverCount(server, up), n);
 
+    // The book is found as the settings window finds it (the well-known address, the principal, the home).
+    {
+        QList<CardDavClient::AddressBook> books;
+        client()->discover(books);
+        bool found = false;
+        for (const CardDavClient::AddressBook& b : books)
+            found = found || b.url.path() == up.path();
+        right &= expect("the book found by discovery", found, 1);
+    }
+
     // The raw HTTP time of the same first sync up: n PUTs of ready-made cards into a new book.
     const QUrl raw = server.newBook();
     QList<QByteArray> bodies;
