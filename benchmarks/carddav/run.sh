@@ -21,8 +21,10 @@ cmake --build "$build" --target bench_carddav >/dev/null
 work=$(mktemp -d)
 pid=
 cleanup() {
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    local status=$? # the run's, not the stopped server's
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null && { wait "$pid" 2>/dev/null || true; }
     rm -rf "$work"
+    exit "$status"
 }
 trap cleanup EXIT
 mkdir "$work/bin"
