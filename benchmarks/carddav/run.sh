@@ -4,10 +4,12 @@
 #      side, and the raw HTTP time of the same requests;
 #   2. vdirsyncer, another CardDAV client, doing the same first sync up and down with the same
 #      cards (skipped with NO_VDIRSYNCER=1).
-# CARDS: 10,000 unless given. SERVER: xandikos (the default) or radicale.
-# Both servers sync every file they write to disk, which on a shared machine costs about 0.1 s
-# a card and hides the protocol's own time: they run under eatmydata unless FSYNC=1 (the
-# program's own archive file is written as always).
+# CARDS: 10,000 unless given. SERVER: xandikos (the default), radicale, or memdav.
+# Both Debian servers sync every file they write to disk, which on a shared machine costs about
+# 0.1 s a card and hides the protocol's own time: they run under eatmydata unless FSYNC=1 (the
+# program's own archive file is written as always). Even so they slow down as the book grows
+# (a git commit or a file per card); memdav.py, beside this script, keeps its books in memory,
+# so that thousands of cards measure the clients rather than the server.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -19,8 +21,10 @@ cmake --build "$build" --target bench_carddav >/dev/null
 work=$(mktemp -d)
 pid=
 cleanup() {
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    local status=$? # the run's, not the stopped server's
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null && { wait "$pid" 2>/dev/null || true; }
     rm -rf "$work"
+    exit "$status"
 }
 trap cleanup EXIT
 mkdir "$work/bin"
@@ -40,7 +44,13 @@ echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $c
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir "$work/store" "$work/down"
 auth=()
-if [[ $server == radicale ]]; then
+if [[ $server == memdav ]]; then
+    python3 "$top/benchmarks/carddav/memdav.py" --port "$port" --user mario --password segreto-di-prova \
+        >"$work/server.log" 2>&1 &
+    book=/mario/vdir/
+    auth=(-u mario:segreto-di-prova)
+    login=$'username = "mario"\npassword = "segreto-di-prova"'
+elif [[ $server == radicale ]]; then
     echo 'mario:segreto-di-prova' >"$work/users"
     radicale --server-hosts "127.0.0.1:$port" --storage-filesystem-folder "$work/store" --auth-type htpasswd \
         --auth-htpasswd-filename "$work/users" --auth-htpasswd-encryption plain --logging-level warning \
@@ -96,4 +106,15 @@ vdirsyncer -c "$work/config" discover up down >/dev/null 2>&1 </dev/null || true
     vdirsyncer -c "$work/config" -v ERROR sync up
 /usr/bin/time -f "vdirsyncer first sync down: %e s, peak memory %M KiB" \
     vdirsyncer -c "$work/config" -v ERROR sync down
-echo "vdirsyncer's cards down: $(find "$work/down" -name '*.vcf' | wc -l)"
+# Both of vdirsyncer's syncs counted too: the cards on the server, and those it brought down.
+there=$(curl -sf "${auth[@]}" -X PROPFIND -H 'Depth: 1' \
+    --data '<propfind xmlns="DAV:"><prop><resourcetype/><getetag/></prop></propfind>' "http://127.0.0.1:$port$book" |
+    python3 -c 'import sys, xml.etree.ElementTree as ET
+r = ET.parse(sys.stdin).getroot().iter("{DAV:}response")
+print(sum(x.find(".//{DAV:}collection") is None and bool(x.findtext(".//{DAV:}getetag")) for x in r))')
+down=$(find "$work/down" -name '*.vcf' | wc -l)
+echo "vdirsyncer's cards: $there on the server, $down down"
+if [[ $there != "$cards" || $down != "$cards" ]]; then
+    echo "WRONG: vdirsyncer's sync did not move $cards cards each way" >&2
+    exit 1
+fi

@@ -47,6 +47,7 @@ void CardSync::keep(int record, const SyncRecord& r)
         m_dropped[record] = false;
     } else {
         m_added.append(r);
+        ++m_addedHashes[r.hash];
     }
 }
 
@@ -76,6 +77,9 @@ bool CardSync::flush()
             m_records = m_recordsBefore;
             m_dropped = m_droppedBefore;
             m_added = m_addedBefore;
+            m_addedHashes.clear();
+            for (const SyncRecord& r : m_added)
+                ++m_addedHashes[r.hash];
             m_counts = m_countsBefore;
             ok = false;
         }
@@ -141,10 +145,10 @@ bool CardSync::upload(const QUrl& book, const AddressCard& card, int replacesRec
     // meets itself (412) instead of making a copy.
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(book.toString().toUtf8());
-    h.addData(cardHash(card));
-    for (const SyncRecord& r : m_added) // two equal cards get two UIDs
-        if (r.hash == cardHash(card))
-            h.addData("+");
+    const QByteArray hash = cardHash(card);
+    h.addData(hash);
+    for (int equal = m_addedHashes.value(hash); equal > 0; --equal) // two equal cards get two UIDs
+        h.addData("+");
     const QByteArray uid = "pravento-" + h.result().toHex().left(32);
     if (!toServer())
         return fail(WriteError);
@@ -209,6 +213,7 @@ bool CardSync::run(const QUrl& book)
     m_records = m_state.records;
     m_dropped = QList<bool>(m_records.size(), false);
     m_added.clear();
+    m_addedHashes.clear();
     m_batchOpen = false;
     m_lastSave = QDateTime::currentMSecsSinceEpoch();
     m_metAgain.clear();

@@ -2,6 +2,7 @@
 
 #include "carddav/SyncState.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -69,6 +70,8 @@ private:
     QList<SyncRecord> m_records; // the records as the sync goes, in the order of the plan's indexes
     QList<bool> m_dropped;
     QList<SyncRecord> m_added;
+    // How many of m_added have each card hash.
+    QHash<QByteArray, int> m_addedHashes;
     QSet<QString> m_metAgain; // our cards found already on the server (sent before an interruption)
     qint64 m_lastSave = 0;
     // The batch of changes here not yet committed, and the records and counts from before it.

@@ -45,22 +45,66 @@ bool SyncState::load(const QString& path)
     return true;
 }
 
+namespace {
+
+// A JSON string. The records are written by hand: building them as a QJsonDocument took most of
+// a sync's time on a large book, the state being written again after every batch.
+void appendString(QByteArray& out, QByteArrayView utf8)
+{
+    out += '"';
+    qsizetype plain = 0; // where the characters not yet written begin
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20)
+            continue;
+        out += utf8.sliced(plain, i - plain);
+        plain = i + 1;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else {
+            out += "\\u00";
+            out += "0123456789abcdef"[(c >> 4) & 0xf];
+            out += "0123456789abcdef"[c & 0xf];
+        }
+    }
+    out += utf8.sliced(plain);
+    out += '"';
+}
+
+} // namespace
+
 bool SyncState::save(const QString& path) const
 {
-    QJsonArray cards;
-    for (const SyncRecord& r : records)
-        cards.append(QJsonArray{r.href, QString::fromUtf8(r.etag), QString::fromLatin1(r.hash),
-                                QString::fromLatin1(r.identity), QString::fromLatin1(r.fields)});
-    const QJsonObject o{{QLatin1String("server"), server},
-                        {QLatin1String("user"), user},
-                        {QLatin1String("book"), book},
-                        {QLatin1String("token"), QString::fromUtf8(token)},
-                        {QLatin1String("cards"), cards}};
+    QByteArray out;
+    out.reserve(200 + records.size() * 160);
+    out += "{\"server\":";
+    appendString(out, server.toUtf8());
+    out += ",\"user\":";
+    appendString(out, user.toUtf8());
+    out += ",\"book\":";
+    appendString(out, book.toUtf8());
+    out += ",\"token\":";
+    appendString(out, QString::fromUtf8(token).toUtf8());
+    out += ",\"cards\":[";
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const SyncRecord& r = records[i];
+        out += i ? ",[" : "[";
+        appendString(out, r.href.toUtf8());
+        out += ',';
+        appendString(out, QString::fromUtf8(r.etag).toUtf8());              // from the server: made valid UTF-8
+        for (const QByteArray* field : {&r.hash, &r.identity, &r.fields}) { // ASCII
+            out += ',';
+            appendString(out, *field);
+        }
+        out += ']';
+    }
+    out += "]}";
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    f.write(out);
     return f.commit();
 }

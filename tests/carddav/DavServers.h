@@ -16,13 +16,15 @@ public:
     enum Kind {
         Radicale, // with a user and password
         Xandikos, // no login; its own address book at /user/contacts/addressbook/
+        Memdav,   // the benchmark's server kept in memory (its script given), with a user and password
     };
 
     static constexpr const char* User = "mario";
     static constexpr const char* Password = "segreto-di-prova";
 
-    explicit DavServer(Kind kind)
+    explicit DavServer(Kind kind, QString script = {})
         : m_kind(kind)
+        , m_script(std::move(script))
     {
     }
 
@@ -61,6 +63,10 @@ public:
                              QStringLiteral("htpasswd"), QStringLiteral("--auth-htpasswd-filename"), users,
                              QStringLiteral("--auth-htpasswd-encryption"), QStringLiteral("plain"),
                              QStringLiteral("--logging-level"), QStringLiteral("warning")});
+        } else if (m_kind == Memdav) {
+            m_process.start(QStringLiteral("python3"),
+                            {m_script, QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--user"),
+                             QString::fromLatin1(User), QStringLiteral("--password"), QString::fromLatin1(Password)});
         } else {
             m_process.start(QStringLiteral("xandikos"),
                             {QStringLiteral("--defaults"), QStringLiteral("-d"), store, QStringLiteral("-l"),
@@ -85,13 +91,13 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
     }
-    QString user() const { return m_kind == Radicale ? QString::fromLatin1(User) : QString(); }
-    QString password() const { return m_kind == Radicale ? QString::fromLatin1(Password) : QString(); }
+    QString user() const { return m_kind != Xandikos ? QString::fromLatin1(User) : QString(); }
+    QString password() const { return m_kind != Xandikos ? QString::fromLatin1(Password) : QString(); }
     Kind kind() const { return m_kind; }
     // A new, empty address book.
     QUrl newBook()
     {
-        const QString home = m_kind == Radicale ? QStringLiteral("/mario/") : QStringLiteral("/user/contacts/");
+        const QString home = m_kind != Xandikos ? QStringLiteral("/mario/") : QStringLiteral("/user/contacts/");
         const QUrl book = url(home + QStringLiteral("rubrica%1/").arg(++m_books));
         const QByteArray body =
             "<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
@@ -107,6 +113,7 @@ public:
 
 private:
     Kind m_kind;
+    QString m_script;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

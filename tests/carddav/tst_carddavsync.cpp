@@ -161,6 +161,26 @@ private slots:
         QCOMPARE(n.uploaded + n.downloaded + n.deletedLocal + n.deletedRemote + n.conflicts + n.left, 0);
     }
 
+    // Equal cards here are as many cards there, each under a UID of its own, and stay so.
+    void equalCardsEachGoUp()
+    {
+        DavServer& s = server();
+        const QUrl book = freshBook(s);
+        MemorySyncArchive archive;
+        archive.list = {card("Gemelli", "1"), card("Gemelli", "1"), card("Verdi", "1"), card("Gemelli", "1")};
+        SyncState state;
+        QCOMPARE(sync(s, book, archive, state).uploaded, 4);
+        QList<CardDavClient::Card> raw;
+        QCOMPARE(serverCards(s, book, &raw), sorted(archive.list));
+        QSet<QByteArray> uids;
+        for (const CardDavClient::Card& c : raw)
+            uids.insert(c.vcard.mid(c.vcard.indexOf("UID:"), 45));
+        QCOMPARE(uids.size(), 4);
+        const CardSync::Counts n = sync(s, book, archive, state);
+        QCOMPARE(n.uploaded + n.downloaded + n.deletedLocal + n.deletedRemote + n.conflicts + n.left, 0);
+        QCOMPARE(serverCards(s, book).size(), 4);
+    }
+
     void editsAndDeletionsOnEachSide()
     {
         DavServer& s = server();

@@ -1,5 +1,7 @@
 #include "carddav/SyncPlan.h"
+#include "carddav/SyncState.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -141,6 +143,30 @@ private slots:
     }
 
     // A card's identity does not change with case or blanks, nor with the other fields.
+    // The state written and read back is the same, whatever the server put in its hrefs, ETags
+    // and token: quotes, backslashes, control characters, letters beyond ASCII.
+    void stateSurvivesSaveAndLoad()
+    {
+        QTemporaryDir dir;
+        SyncState state;
+        state.server = QStringLiteral("https://dav.example.org/\"a\\b\"/");
+        state.user = QStringLiteral("mario.rossi@esempio.it");
+        state.book = QStringLiteral("https://dav.example.org/rubriche/perché/");
+        state.token = "http://example.org/sync/\"1\"\t\\2";
+        state.records = {record(QStringLiteral("/r/perché \"già\".vcf"), "W/\"x\\y\"", card(QStringLiteral("Rossi"))),
+                         record(QStringLiteral("/r/a\u0001b\nc.vcf"), "\"\x7f\x1f\"", card(QStringLiteral("Verdi"))),
+                         {QStringLiteral("/r/senza-nome.vcf"), "\"3\"", {}, {}, {}}};
+        const QString path = dir.filePath(QStringLiteral("sub/state.json"));
+        QVERIFY(state.save(path));
+        SyncState read;
+        QVERIFY(read.load(path));
+        QCOMPARE(read.server, state.server);
+        QCOMPARE(read.user, state.user);
+        QCOMPARE(read.book, state.book);
+        QCOMPARE(read.token, state.token);
+        QCOMPARE(read.records, state.records);
+    }
+
     void identity()
     {
         AddressCard a = card("De  Luca"), b = card("de luca", "123");
