@@ -9,6 +9,7 @@
 #include "app/frmTime1.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/X11Painting.h"
 #include "ui/ClassicStyle.h"
 #include "ui/QtTranslations.h"
 #include "ui/Twips.h"
@@ -94,7 +95,9 @@ private:
 
 int main(int argc, char* argv[])
 {
+    X11Painting::before(); // as the program starts
     QApplication app(argc, argv);
+    X11Painting::after();
     QtTranslations::install(QLocale());
     ClassicStyle::install();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
