@@ -11,7 +11,16 @@
 //   bench_media_viewer dots SECONDS [WAV]   processor time while the dots are drawn (and WAV plays)
 //   bench_media_viewer sound SECONDS WAV    the same for WAV playing without the dots, to tell the
 //                                           sound's own share
+//   bench_media_viewer first picture bmp|wmf|FILE [MS]   the first use in a fresh process: "..."
+//   bench_media_viewer first sound WAV [MS]              pressed, the file dialog left open MS ms (0
+//                                      if not given), then the time from the file chosen to the
+//                                      picture window painted or the sound heard at the sink monitor
+//                                      of the sound server PRAVENTO_TEST_SINK (first-use.sh starts a
+//                                      private one), the media module loaded on the way; then the
+//                                      same a second time
 
+#include "FakeDialogs.h"
+#include "SinkListener.h"
 #include "WmfWriter.h"
 
 #include "media/MediaFrame.h"
@@ -20,6 +29,7 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/linux/HelperMetafileRenderer.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/MediaModule.h"
 #include "ui/ImageBox.h"
 #include "ui/Twips.h"
 
@@ -27,10 +37,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -217,6 +230,93 @@ double cpuSeconds()
     return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
+// The file dialog as the user leaves it: open for a while (its own loop running meanwhile, as
+// a modal dialog's does), then the file chosen. The time is measured from its closing.
+class ChosenFile : public FakeDialogs
+{
+public:
+    int openMs = 0;
+    QElapsedTimer* closed = nullptr;
+
+    OpenFileResult openFile(QWidget* parent, const OpenFileRequest& request) override
+    {
+        if (openMs > 0)
+            QTest::qWait(openMs);
+        closed->start();
+        return FakeDialogs::openFile(parent, request);
+    }
+};
+
+// The media viewer's first use: from the file chosen in the dialog ("..." pressed, the dialog
+// open for `dialogMs`) to the picture painted or the sound heard, with nothing of the media
+// stack loaded before it; then the same a second time (ms each, -1 when the picture was not
+// shown or no sound was heard within five seconds).
+int firstUse(bool sound, const QString& file, int dialogMs)
+{
+    LinuxPlatform linux{{QStringLiteral(PV_MEDIA_MODULE_DIR)}};
+    Platform platform = linux.context();
+    HelperMetafileRenderer helper{QStringLiteral(PV_WMF_HELPER)};
+    platform.metafiles = &helper;
+    QElapsedTimer t;
+    ChosenFile dialogs;
+    dialogs.openMs = dialogMs;
+    dialogs.closed = &t;
+    platform.dialogs = &dialogs;
+    Twips::setPerPixel(platform.screen->twipsPerPixelX());
+    std::unique_ptr<SinkListener> listener;
+    if (sound) {
+        listener = std::make_unique<SinkListener>(qEnvironmentVariable("PRAVENTO_TEST_SINK", QStringLiteral("null")));
+        if (!listener->ok())
+            return 1;
+    }
+    QWidget host;
+    auto* frame = new MediaFrame(platform, &host);
+    host.show();
+    QTest::qWait(300); // the window painted and the listener reading
+
+    const auto use = [&]() -> double {
+        dialogs.fileAnswers = {OpenFileResult(false, file)};
+        t.invalidate();
+        double ms = -1;
+        if (sound) {
+            frame->AvviaSelezioneMedia();
+            if (!QTest::qWaitFor([&] { return t.isValid(); }, 60000))
+                return ms;
+            const qint64 from = QDateTime::currentMSecsSinceEpoch() - t.elapsed();
+            listener->listenFrom(from);
+            if (QTest::qWaitFor([&] { return listener->onset() >= 0; }, 5000))
+                ms = double(listener->onset() - from);
+            frame->findChild<QPushButton*>(QStringLiteral("cmdStopMedia"))->click();
+            QTest::qWait(300); // the tail played out before the next mark
+            return ms;
+        }
+        QEventLoop loop;
+        frame->AvviaSelezioneMedia(); // makes the viewer on first use; the selection comes next
+        frmMshow* v = frame->viewerIfMade();
+        auto shown = QObject::connect(v, &frmMshow::pictureShown, v, [&] {
+            new FirstPaint(v->imgOne(), [&] {
+                ms = t.nsecsElapsed() / 1e6;
+                v->close();
+                loop.quit();
+            });
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(shown);
+        QTest::qWait(100); // the selection offered again, and cancelled
+        return ms;
+    };
+    const bool loadedBefore = static_cast<MediaModule*>(platform.media)->loaded();
+    const double first = use();
+    const bool loadedAfter = static_cast<MediaModule*>(platform.media)->loaded();
+    const double second = use();
+    std::printf("%s %s, dialog open %d ms: first use %.1f ms, second %.1f ms (media module loaded before: %s, "
+                "after: %s)\n",
+                sound ? "sound" : "picture", qPrintable(QFileInfo(file).fileName()), dialogMs, first, second,
+                loadedBefore ? "yes" : "no", loadedAfter ? "yes" : "no");
+    return first < 0 || second < 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -224,6 +324,15 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1, QStringLiteral("times"));
+    if (mode == QLatin1String("first")) {
+        const bool sound = args.value(2) == QLatin1String("sound");
+        QString file = args.value(3);
+        if (file == QLatin1String("bmp"))
+            file = bigBitmap();
+        else if (file == QLatin1String("wmf"))
+            file = typicalMetafile();
+        return firstUse(sound, file, args.value(4, QStringLiteral("0")).toInt());
+    }
     Bench bench;
     Twips::setPerPixel(bench.platform.screen->twipsPerPixelX());
 

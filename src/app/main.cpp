@@ -2,6 +2,7 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/WindowSystemChoice.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/X11Painting.h"
 #include "ui/ClassicStyle.h"
 #include "ui/QtTranslations.h"
 #include "ui/Twips.h"
@@ -64,10 +65,12 @@ int main(int argc, char* argv[])
         windowSystem = QByteArrayLiteral("offscreen");
     if (!windowSystem.isEmpty())
         qputenv("QT_QPA_PLATFORM", windowSystem);
+    X11Painting::before();
     QApplication app(argc, argv);
     // Programs started from here (the help viewer, a browser) make their own choice.
     if (!windowSystem.isEmpty())
         qunsetenv("QT_QPA_PLATFORM");
+    X11Painting::after();
 
     QApplication::setApplicationName(QStringLiteral("Pravento"));
     QApplication::setApplicationVersion(QStringLiteral(PRAVENTO_VERSION));

@@ -35,7 +35,7 @@ public:
         window->installEventFilter(this);
         // The frame comes from the window manager some time after the window is shown, not
         // always with a move or resize of the window itself: look for it a while after each show.
-        m_watch.setInterval(40);
+        m_watch.setObjectName(QStringLiteral("frameWatch"));
         connect(&m_watch, &QTimer::timeout, this, [this] { watchTick(); });
     }
 
@@ -120,8 +120,10 @@ private:
             move(m_placed);
         }
         m_settledTicks = there ? m_settledTicks + 1 : 0;
-        if (++m_ticks >= 250 || m_settledTicks >= SettledTicks)
+        if (++m_ticks >= QuickTicks + SlowTicks || m_settledTicks >= SettledTicks)
             m_watch.stop();
+        else if (m_ticks == QuickTicks)
+            m_watch.setInterval(SlowMs);
     }
 
     void startWatch()
@@ -129,7 +131,7 @@ private:
         m_ticks = 0;
         m_settledTicks = 0;
         m_corrections = 0;
-        m_watch.start();
+        m_watch.start(QuickMs);
     }
 
     void place()
@@ -154,10 +156,16 @@ private:
     QPoint m_left;
     bool m_userMoved = false;
     bool m_hidden = false;
-    QTimer m_watch;
+    QTimer m_watch{this};
     int m_ticks = 0;
     int m_settledTicks = 0;
     int m_corrections = 0;
+    // Ten seconds in all: closely for the first two, when a frame comes, then sparsely, so that a
+    // window never framed (no window manager) does not keep the program awake meanwhile.
+    static constexpr int QuickMs = 40;
+    static constexpr int QuickTicks = 50;
+    static constexpr int SlowMs = 250;
+    static constexpr int SlowTicks = 32;
     static constexpr int SettledTicks = 10;
     static constexpr int MaxCorrections = 5;
 };

@@ -3,6 +3,7 @@
 #include "platform/linux/LinuxHelpViewer.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/MediaModule.h"
+#include "platform/linux/X11Painting.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,33 @@ class TestLinuxBackends : public QObject
     Q_OBJECT
 
 private slots:
+    // Qt reads the choice as the application starts: it is made then, the user's own kept, and
+    // programs started later find the environment as it was.
+    void x11PaintingChoiceLastsForTheStartOnly_data()
+    {
+        QTest::addColumn<bool>("userSet");
+        QTest::addColumn<QByteArray>("userValue");
+        QTest::newRow("not set") << false << QByteArray();
+        QTest::newRow("the user's own") << true << QByteArray("0");
+    }
+    void x11PaintingChoiceLastsForTheStartOnly()
+    {
+        QFETCH(bool, userSet);
+        QFETCH(QByteArray, userValue);
+        const char* name = "QT_XCB_NO_MITSHM";
+        if (userSet)
+            qputenv(name, userValue);
+        else
+            qunsetenv(name);
+        X11Painting::before();
+        QVERIFY(qEnvironmentVariableIsSet(name));
+        QCOMPARE(qgetenv(name), userSet ? userValue : QByteArray("1"));
+        X11Painting::after();
+        QCOMPARE(qEnvironmentVariableIsSet(name), userSet);
+        QCOMPARE(qgetenv(name), userValue);
+        qunsetenv(name);
+    }
+
     // The media framework stays out of the process until a sound or a video is first wanted;
     // then the engines come from their module.
     void mediaEnginesLoadOnFirstUse()
