@@ -66,24 +66,27 @@ bool CardSync::beginLocal()
     return true;
 }
 
-bool CardSync::flush()
+bool CardSync::commitBatch()
 {
-    bool ok = true;
-    if (m_batchOpen) {
-        m_batchOpen = false;
-        if (!m_archive.commit()) {
-            // Nothing of the batch is here: nor is it recorded.
-            m_archive.rollback();
-            m_records = m_recordsBefore;
-            m_dropped = m_droppedBefore;
-            m_added = m_addedBefore;
-            m_addedHashes.clear();
-            for (const SyncRecord& r : m_added)
-                ++m_addedHashes[r.hash];
-            m_counts = m_countsBefore;
-            ok = false;
-        }
-    }
+    if (!m_batchOpen)
+        return true;
+    m_batchOpen = false;
+    if (m_archive.commit())
+        return true;
+    // Nothing of the batch is here: nor is it recorded.
+    m_archive.rollback();
+    m_records = m_recordsBefore;
+    m_dropped = m_droppedBefore;
+    m_added = m_addedBefore;
+    m_addedHashes.clear();
+    for (const SyncRecord& r : m_added)
+        ++m_addedHashes[r.hash];
+    m_counts = m_countsBefore;
+    return false;
+}
+
+void CardSync::saveRecords()
+{
     m_lastSave = QDateTime::currentMSecsSinceEpoch();
     QList<SyncRecord> records;
     records.reserve(m_records.size() + m_added.size());
@@ -95,7 +98,13 @@ bool CardSync::flush()
     m_state.records = records;
     if (!m_statePath.isEmpty())
         m_state.save(m_statePath);
-    return ok;
+}
+
+bool CardSync::flush()
+{
+    const bool committed = commitBatch();
+    saveRecords();
+    return committed;
 }
 
 // Before a request: no batch stays open while the server is waited for.
@@ -105,9 +114,9 @@ bool CardSync::toServer()
 }
 
 // The records as they stand are written at most once a second, and at the end.
-bool CardSync::saveSometimes(bool now)
+bool CardSync::saveSometimes()
 {
-    if (!now && QDateTime::currentMSecsSinceEpoch() - m_lastSave < 1000 && m_batchSize < MaxBatch)
+    if (QDateTime::currentMSecsSinceEpoch() - m_lastSave < 1000 && m_batchSize < MaxBatch)
         return true;
     return flush();
 }
@@ -348,11 +357,10 @@ bool CardSync::run(const QUrl& book)
             return fail(WriteError);
     }
     emit progress(done, int(plan.size()));
-    if (!flush())
+    if (!commitBatch())
         return fail(WriteError);
     // The token is kept only once every change up to it is in both places.
     m_state.token = m_counts.left ? QByteArray() : token;
-    if (!m_statePath.isEmpty())
-        m_state.save(m_statePath);
+    saveRecords();
     return true;
 }

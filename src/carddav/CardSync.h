@@ -53,12 +53,16 @@ private:
     void keep(int record, const SyncRecord& r);
     // Before a change here: opens a batch when none is.
     bool beginLocal();
-    // Commits the open batch (or, when that fails, undoes it and its records) and saves the records.
+    // Commits the open batch; when that fails, undoes it and its records.
+    bool commitBatch();
+    // Writes the records as they stand to the state file.
+    void saveRecords();
+    // Commits the open batch and saves the records.
     bool flush();
     // Before a request to the server: commits the open batch.
     bool toServer();
-    // Flushes once a second, when the batch is full, or when `now`.
-    bool saveSometimes(bool now = false);
+    // Flushes once a second, or when the batch is full.
+    bool saveSometimes();
     bool fail(const QString& why);
 
     CardDavClient& m_client;

@@ -27,6 +27,12 @@ QFont make(const QStringList& families, double points, bool bold, bool italic)
     font.setItalic(italic);
     return font;
 }
+
+// Whether a line of `font`, descenders included, fits a cell `cell` pixels high.
+bool lineFits(const QFont& font, int cell)
+{
+    return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("Xg")).height() <= cell;
+}
 } // namespace
 
 int measuredPixelSize(QFont font, int largest, int cell)
@@ -34,7 +40,7 @@ int measuredPixelSize(QFont font, int largest, int cell)
     int size = largest;
     for (; size > 4; --size) {
         font.setPixelSize(size);
-        if (QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("Xg")).height() <= cell)
+        if (lineFits(font, cell))
             break;
     }
     return size;
@@ -48,14 +54,11 @@ int measuredPixelSize(QFont font, int largest, int cell)
 // measured the long way.
 int fittedPixelSize(QFont font, int largest, int cell)
 {
-    const auto fits = [cell](const QFont& f) {
-        return QFontMetrics(f).size(Qt::TextSingleLine, QStringLiteral("Xg")).height() <= cell;
-    };
     if (largest <= 5)
         return measuredPixelSize(font, largest, cell);
     const int likeliest = largest - 1;
     font.setPixelSize(likeliest);
-    const bool likeliestFits = fits(font);
+    const bool likeliestFits = lineFits(font, cell);
     QRawFont raw = QRawFont::fromFont(font);
     if (!raw.isValid())
         return likeliestFits ? measuredPixelSize(font, largest, cell) : measuredPixelSize(font, likeliest - 1, cell);
@@ -73,7 +76,7 @@ int fittedPixelSize(QFont font, int largest, int cell)
     if (size <= 4)
         return size;
     font.setPixelSize(size);
-    if (!fits(font))
+    if (!lineFits(font, cell))
         return measuredPixelSize(font, size - 1, cell);
     return size;
 }
