@@ -105,7 +105,9 @@ int main(int argc, char* argv[])
 
     LinuxPlatform platform;
     Twips::setPerPixel(platform.context().screen->twipsPerPixelX());
-    frmTime1 window(platform.context());
+    // As the program builds it; at rest, whole from the start.
+    frmTime1 window(platform.context(), nullptr,
+                    idleSeconds > 0 ? frmTime1::Unseen::WithTheWindow : frmTime1::Unseen::AfterTheFirstPaint);
     QuitOnPaint quitOnPaint;
     if (idleSeconds <= 0) {
         // As the program starts: the main window, then the About window over it.

@@ -5,10 +5,11 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
-TabControl::TabControl(const QStringList& captions, QWidget* parent)
+TabControl::TabControl(const QStringList& captions, const QFont& font, QWidget* parent)
     : QWidget(parent)
     , m_bar(new QTabBar(this))
 {
+    setFont(font);
     for (int i = 0; i < captions.size(); ++i) {
         auto* page = new QWidget(this);
         page->setObjectName(QStringLiteral("tab%1").arg(i));

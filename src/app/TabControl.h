@@ -12,7 +12,9 @@ class TabControl : public QWidget
     Q_OBJECT
 
 public:
-    TabControl(const QStringList& captions, QWidget* parent = nullptr);
+    // The tabs are laid out in `font` from the start: laid out first in the application's font,
+    // they would open that face only to measure captions never drawn in it.
+    TabControl(const QStringList& captions, const QFont& font, QWidget* parent = nullptr);
 
     QWidget* page(int index) const;
     int currentIndex() const;

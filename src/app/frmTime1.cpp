@@ -35,14 +35,13 @@
 
 const QString frmTime1::Caption = Texts::ProductTitle;
 
-frmTime1::frmTime1(const Platform& platform, QWidget* parent)
+frmTime1::frmTime1(const Platform& platform, QWidget* parent, Unseen unseen)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_platform(platform)
 {
     setObjectName(QStringLiteral("frmTime1"));
     setWindowTitle(Caption);
-    setWindowIcon(Pictures::windowIcon());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -55,15 +54,14 @@ frmTime1::frmTime1(const Platform& platform, QWidget* parent)
     buildBottomPanel(client);
     m_hintLine = new HintLine(m_hint, this);
     m_tabs = new TabControl({QStringLiteral("Sistema "), QStringLiteral("Rubrica"), QStringLiteral("Altre Utility")},
-                            client);
-    m_tabs->setFont(Fonts::small());
+                            Fonts::small(), client);
     Controls::setForeground(m_tabs, Qt::black);
     Controls::place(m_tabs, QStringLiteral("SSTab1"), 0, 0, 5868, 4320);
     connect(m_tabs, &TabControl::clicked, this, &frmTime1::SSTab1_Click);
     buildSystemTab(m_tabs->page(0));
-    buildAddressBookTab(m_tabs->page(1));
-    buildUtilityTab(m_tabs->page(2));
     m_hintLine->watch(this, MainHints::table(), MainHints::silentControls());
+    if (unseen == Unseen::WithTheWindow)
+        buildUnseen();
 
     m_timer1 = new SecondTicker(m_platform.clock, this);
     connect(m_timer1, &SecondTicker::tick, this, &frmTime1::Timer1_Timer);
@@ -118,6 +116,19 @@ void frmTime1::buildSystemTab(QWidget* page)
     m_diskSpace = new DiskSpaceFrame(m_platform, page);
 }
 
+// Built last either way, their controls come after the first tab's in the focus order.
+void frmTime1::buildUnseen()
+{
+    if (m_unseenBuilt)
+        return;
+    m_unseenBuilt = true;
+    setWindowIcon(Pictures::windowIcon());
+    buildAddressBookTab(m_tabs->page(1));
+    buildUtilityTab(m_tabs->page(2));
+    for (int i : {1, 2})
+        m_hintLine->watch(m_tabs->page(i), MainHints::table(), MainHints::silentControls());
+}
+
 void frmTime1::buildAddressBookTab(QWidget* page)
 {
     new AddressBookFrame(m_platform, page);
@@ -144,6 +155,7 @@ void frmTime1::startUp()
     WindowPlacement::centre(this, *m_platform.screen);
     show();
     waitForFirstPaint();
+    buildUnseen(); // before the user's first key or click is handled
     m_directoryAvvio = m_platform.currentDirectory->get();
     m_alarm->setSoundPath(AlarmFrame::defaultSoundPath(m_directoryAvvio));
     showAbout();

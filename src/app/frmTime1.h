@@ -23,7 +23,12 @@ class frmTime1 : public QMainWindow
 public:
     static const QString Caption; // "Pravento 1.0"
 
-    explicit frmTime1(const Platform& platform, QWidget* parent = nullptr);
+    // What the first paint does not show (the hidden tabs, "Rubrica" and "Altre Utility", and
+    // the window's icon) is built with the window, or by startUp() once the window is on the
+    // screen, so that the program shows itself sooner.
+    enum class Unseen { WithTheWindow, AfterTheFirstPaint };
+
+    explicit frmTime1(const Platform& platform, QWidget* parent = nullptr, Unseen unseen = Unseen::WithTheWindow);
     ~frmTime1() override;
 
     // The start-up sequence: centres and shows the window, greets with the About window
@@ -48,6 +53,7 @@ private:
     void buildSystemTab(QWidget* page);
     void buildAddressBookTab(QWidget* page);
     void buildUtilityTab(QWidget* page);
+    void buildUnseen();
 
     void SSTab1_Click(int previousTab);
     void cmdRiduci_Click();
@@ -69,4 +75,5 @@ private:
     SysInfoFrame* m_sysInfo = nullptr;
     DiskSpaceFrame* m_diskSpace = nullptr;
     bool m_exiting = false;
+    bool m_unseenBuilt = false;
 };

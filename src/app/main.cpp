@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
     LinuxPlatform platform;
     Twips::setPerPixel(platform.context().screen->twipsPerPixelX());
 
-    frmTime1 window(platform.context());
+    frmTime1 window(platform.context(), nullptr, frmTime1::Unseen::AfterTheFirstPaint);
     window.startUp();
     return QApplication::exec();
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,15 +90,25 @@ private:
 // enough for them by its own measures. The line edit keeps 2 pixels each side (given back here,
 // the field is too small for them) and scrolls a text it finds too wide to show the caret: with
 // the face a size too large, that cut the first digit of each field on scaled screens.
+// The six fields share their face and width, and each step down opens the face at a new size:
+// the size found is kept for the next field like it.
 void fitTwoDigits(QLineEdit* edit)
 {
     QFont font = edit->font();
     const double dpi = edit->logicalDpiY() > 0 ? edit->logicalDpiY() : 96.0;
     double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / dpi;
-    font.setPointSizeF(points);
-    while (points > 4 && QFontMetricsF(font).horizontalAdvance(QStringLiteral("00")) + 1 > edit->width()) {
-        points -= 0.05;
+    static QHash<QString, double> fitted; // face, dpi and width -> points
+    const QString key = QStringLiteral("%1/%2/%3").arg(font.key()).arg(dpi).arg(edit->width());
+    if (const auto it = fitted.constFind(key); it != fitted.constEnd()) {
+        points = *it;
         font.setPointSizeF(points);
+    } else {
+        font.setPointSizeF(points);
+        while (points > 4 && QFontMetricsF(font).horizontalAdvance(QStringLiteral("00")) + 1 > edit->width()) {
+            points -= 0.05;
+            font.setPointSizeF(points);
+        }
+        fitted.insert(key, points);
     }
     edit->setFont(font);
     edit->setTextMargins(-2, 0, -2, 0);

@@ -192,6 +192,46 @@ private slots:
         QCOMPARE(window.focusWidget(), before);
     }
 
+    // Built once the window is on the screen, the hidden tabs and the icon are as when built with
+    // the window: the same controls in the same focus order, with their tooltips, hints and look;
+    // the About window opens over a whole window.
+    void hiddenTabsBuiltAfterTheFirstPaint()
+    {
+        const auto describe = [](QWidget* window) {
+            QStringList chain;
+            QWidget* w = window;
+            do {
+                const QRect place(w == window ? QPoint() : w->mapTo(window, QPoint()), w->size());
+                chain << QStringLiteral("%1 %2 \"%3\" %4 %5 %6,%7 %8x%9")
+                             .arg(w->metaObject()->className(), w->objectName(), w->toolTip(), w->font().toString(),
+                                  w->palette().color(QPalette::Window).name())
+                             .arg(place.x())
+                             .arg(place.y())
+                             .arg(place.width())
+                             .arg(place.height());
+                w = w->nextInFocusChain();
+            } while (w != window);
+            return chain;
+        };
+        frmTime1 whole(m_platform->context());
+        closeAboutWhenShown();
+        whole.startUp();
+        frmTime1 later(m_platform->context(), nullptr, frmTime1::Unseen::AfterTheFirstPaint);
+        QVERIFY(!later.findChild<QWidget*>("cmdCaricaDb"));
+        bool builtUnderAbout = false;
+        closeAboutWhenShown([&] { builtUnderAbout = later.findChild<QWidget*>("cmdCaricaDb"); });
+        later.startUp();
+        QVERIFY(builtUnderAbout);
+        QCOMPARE(describe(&later), describe(&whole));
+        QVERIFY(!later.windowIcon().availableSizes().isEmpty());
+        QCOMPARE(later.windowIcon().availableSizes(), whole.windowIcon().availableSizes());
+
+        auto* line = later.findChild<QLabel*>("lblFumetto");
+        line->setText("prima");
+        moveOver(later.findChild<QWidget*>("cmdCaricaDb"));
+        QCOMPARE(line->text(), QString("Carica archivio"));
+    }
+
     // The control that takes the keyboard focus shows its hint in the line; every hint is its
     // control's tooltip.
     void focusShowsTheHint()
