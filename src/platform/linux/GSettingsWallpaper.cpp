@@ -1,5 +1,5 @@
 // GIO first: its headers use the word Qt defines as a keyword.
-#include <gio/gio.h>
+#include "platform/linux/GioLibrary.h"
 
 #include "platform/linux/GSettingsWallpaper.h"
 
@@ -7,6 +7,7 @@
 
 struct GSettingsWallpaper::Handles
 {
+    const GioLibrary* gio = nullptr;
     GSettingsSchema* schema = nullptr;
     GSettings* settings = nullptr;
 };
@@ -34,12 +35,13 @@ GSettingsWallpaper::~GSettingsWallpaper()
 {
     if (!m_handles)
         return;
+    const GioLibrary& gio = *m_handles->gio;
     if (m_handles->settings) {
-        g_settings_sync();
-        g_object_unref(m_handles->settings);
+        gio.settings_sync();
+        gio.object_unref(m_handles->settings);
     }
     if (m_handles->schema)
-        g_settings_schema_unref(m_handles->schema);
+        gio.settings_schema_unref(m_handles->schema);
     delete m_handles;
 }
 
@@ -57,26 +59,34 @@ WallpaperResult GSettingsWallpaper::open()
 {
     if (m_handles && m_handles->settings)
         return {};
-    if (!m_handles)
+    if (!m_handles) {
+        QString why;
+        const GioLibrary* gio = GioLibrary::load(&why);
+        if (!gio)
+            return WallpaperResult::failure(
+                QStringLiteral("Lo sfondo di %1 non si può cambiare: %2.").arg(desktopName(m_schema), why));
         m_handles = new Handles;
+        m_handles->gio = gio;
+    }
+    const GioLibrary& gio = *m_handles->gio;
     const QByteArray id = schemaId(m_schema).toUtf8();
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchemaSource* source = gio.settings_schema_source_get_default();
     if (source)
-        m_handles->schema = g_settings_schema_source_lookup(source, id.constData(), TRUE);
+        m_handles->schema = gio.settings_schema_source_lookup(source, id.constData(), TRUE);
     if (!m_handles->schema)
         return WallpaperResult::failure(
             QStringLiteral("Le impostazioni dello sfondo di %1 non sono installate (schema %2).")
                 .arg(desktopName(m_schema), QString::fromUtf8(id)));
-    m_handles->settings = g_settings_new_full(m_handles->schema, nullptr, nullptr);
+    m_handles->settings = gio.settings_new_full(m_handles->schema, nullptr, nullptr);
 
     // Without a settings service GIO keeps writes in memory: the desktop would never see them.
     GSettingsBackend* backend = nullptr;
-    g_object_get(m_handles->settings, "backend", &backend, nullptr);
-    const bool inMemory = backend && qstrcmp(G_OBJECT_TYPE_NAME(backend), "GMemorySettingsBackend") == 0;
+    gio.object_get(m_handles->settings, "backend", &backend, nullptr);
+    const bool inMemory = backend && qstrcmp(gio.type_name(G_OBJECT_TYPE(backend)), "GMemorySettingsBackend") == 0;
     if (backend)
-        g_object_unref(backend);
+        gio.object_unref(backend);
     if (inMemory) {
-        g_object_unref(m_handles->settings);
+        gio.object_unref(m_handles->settings);
         m_handles->settings = nullptr;
         return WallpaperResult::failure(
             QStringLiteral("Il servizio che conserva le impostazioni del desktop (dconf) non risponde."));
@@ -86,8 +96,9 @@ WallpaperResult GSettingsWallpaper::open()
 
 WallpaperResult GSettingsWallpaper::setString(const char* key, const QByteArray& value)
 {
-    if (!g_settings_is_writable(m_handles->settings, key)
-        || !g_settings_set_string(m_handles->settings, key, value.constData()))
+    const GioLibrary& gio = *m_handles->gio;
+    if (!gio.settings_is_writable(m_handles->settings, key)
+        || !gio.settings_set_string(m_handles->settings, key, value.constData()))
         return WallpaperResult::failure(QStringLiteral("%1 non accetta la modifica: l'impostazione «%2» è bloccata.")
                                             .arg(desktopName(m_schema), QString::fromLatin1(key)));
     return {};
@@ -97,6 +108,7 @@ WallpaperResult GSettingsWallpaper::storePicture(const QByteArray& path)
 {
     if (WallpaperResult opened = open(); !opened.ok)
         return opened;
+    const GioLibrary& gio = *m_handles->gio;
 
     // MATE keeps a path in a text setting; the others a URI, which escapes any byte.
     if (m_schema == Schema::Mate)
@@ -108,19 +120,19 @@ WallpaperResult GSettingsWallpaper::storePicture(const QByteArray& path)
         // The file's own bytes, escaped: spaces, quotes, newlines, accents and bytes that are
         // not text survive.
         GError* error = nullptr;
-        gchar* escaped = g_filename_to_uri(path.constData(), nullptr, &error);
+        gchar* escaped = gio.filename_to_uri(path.constData(), nullptr, &error);
         if (!escaped) {
             const QString why = QString::fromUtf8(error ? error->message : "");
-            g_clear_error(&error);
+            gio.clear_error(&error);
             return WallpaperResult::failure(QStringLiteral("Il percorso del file non è valido (%1).").arg(why));
         }
         uri = escaped;
-        g_free(escaped);
+        gio.free(escaped);
     }
     if (WallpaperResult r = setString("picture-uri", uri); !r.ok)
         return r;
     // Since GNOME 42 the dark style shows its own picture: set both, or a user in dark mode sees no change.
-    if (g_settings_schema_has_key(m_handles->schema, "picture-uri-dark"))
+    if (gio.settings_schema_has_key(m_handles->schema, "picture-uri-dark"))
         return setString("picture-uri-dark", uri);
     return {};
 }
@@ -136,6 +148,6 @@ WallpaperResult GSettingsWallpaper::reapply()
 {
     if (WallpaperResult opened = open(); !opened.ok)
         return opened;
-    g_settings_sync();
+    m_handles->gio->settings_sync();
     return {};
 }

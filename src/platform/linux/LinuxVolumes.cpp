@@ -1,12 +1,11 @@
 #include "platform/linux/LinuxVolumes.h"
 
 #include "platform/MountTable.h"
+#include "platform/linux/BlkidLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <blkid/blkid.h>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -36,8 +35,8 @@ bool sameDevice(const QString& node, const QString& majorMinor)
 }
 
 // The file system's UUID as libblkid reads it from the device (or image file); empty when the
-// device cannot be read (no right to) or holds no file system with a UUID. The probe reads
-// only: it neither asks nor writes libblkid's cache file.
+// device cannot be read (no right to) or holds no file system with a UUID, or when libblkid
+// is not there. The probe reads only: it neither asks nor writes libblkid's cache file.
 QString probeUuid(const QString& device)
 {
     // Only a disk or a disk image: opening a pipe or a terminal would wait or do harm.
@@ -46,16 +45,19 @@ QString probeUuid(const QString& device)
     };
     if (stat(QFile::encodeName(device).constData(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)))
         return {};
-    blkid_probe probe = blkid_new_probe_from_filename(QFile::encodeName(device).constData());
+    const BlkidLibrary* blkid = BlkidLibrary::load();
+    if (!blkid)
+        return {};
+    blkid_probe probe = blkid->new_probe_from_filename(QFile::encodeName(device).constData());
     if (!probe)
         return {};
     QString uuid;
-    blkid_probe_enable_superblocks(probe, 1);
-    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
+    blkid->probe_enable_superblocks(probe, 1);
+    blkid->probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
     const char* value = nullptr;
-    if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value)
+    if (blkid->do_safeprobe(probe) == 0 && blkid->probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value)
         uuid = QString::fromLatin1(value);
-    blkid_free_probe(probe);
+    blkid->free_probe(probe);
     return uuid;
 }
 
