@@ -16,13 +16,29 @@ void ImageBox::setPicture(const QPixmap& picture)
     m_picture = picture;
     if (!m_stretch && !m_picture.isNull())
         resize(m_picture.size());
+    updateOpaque();
     update();
 }
 
 void ImageBox::setStretch(bool stretch)
 {
     m_stretch = stretch;
+    updateOpaque();
     update();
+}
+
+void ImageBox::resizeEvent(QResizeEvent*)
+{
+    updateOpaque();
+}
+
+void ImageBox::updateOpaque()
+{
+    // A picture with no transparency that covers the whole control hides what lies beneath: the
+    // window does not paint its background there first, a pass over every pixel of a large one.
+    const QSizeF shown = m_picture.deviceIndependentSize();
+    const bool covers = m_stretch || (shown.width() >= width() && shown.height() >= height());
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_picture.isNull() && !m_picture.hasAlphaChannel() && covers);
 }
 
 void ImageBox::paintEvent(QPaintEvent*)
