@@ -12,5 +12,8 @@ namespace PixelMemory {
 void* take(qsizetype bytes);
 // Gives back what take() returned for the same `bytes`.
 void give(void* memory, qsizetype bytes);
+// Asks huge pages for the whole ones that `bytes` from `memory` hold, memory someone else took
+// (a window's pixels) and that is not touched yet. Only advice: what the memory holds is kept.
+void preferHugePages(const void* memory, qsizetype bytes);
 
 } // namespace PixelMemory

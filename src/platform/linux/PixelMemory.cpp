@@ -44,4 +44,13 @@ void give(void* memory, qsizetype bytes)
         ::munmap(memory, rounded(bytes));
 }
 
+void preferHugePages(const void* memory, qsizetype bytes)
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t end = (start + std::uintptr_t(qMax<qsizetype>(bytes, 0))) & ~(HugePage - 1);
+    if (memory && end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 } // namespace PixelMemory
