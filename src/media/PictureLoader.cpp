@@ -3,6 +3,7 @@
 #include "platform/ExactFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/MetafileRenderer.h"
+#include "platform/PixelMemory.h"
 #include "platform/ScreenMetrics.h"
 
 #include <QFile>
@@ -46,6 +47,37 @@ bool bitmapComplete(QIODevice& file)
         return true;
     const qint64 stride = ((width * bits + 31) / 32) * 4;
     return file.size() >= qint64(offset) + stride * height;
+}
+
+struct PixelBlock
+{
+    void* memory;
+    qsizetype bytes;
+};
+
+void givePixels(void* info)
+{
+    const auto* block = static_cast<PixelBlock*>(info);
+    PixelMemory::give(block->memory, block->bytes);
+    delete block;
+}
+
+// An image for a large picture to be read into, in memory of its own (see PixelMemory); null
+// for a small one or when that memory cannot be had, and the reader allocates as usual.
+QImage largeImage(QSize size, QImage::Format format)
+{
+    const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+    if (format == QImage::Format_Invalid || bits == 0 || !sizeAllowed(size))
+        return {};
+    const qsizetype stride = ((qsizetype(size.width()) * bits + 31) / 32) * 4;
+    const qsizetype bytes = stride * size.height();
+    if (bytes < PictureLoader::OwnMemoryFrom)
+        return {};
+    void* memory = PixelMemory::take(bytes);
+    if (!memory)
+        return {};
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), stride, format, givePixels,
+                  new PixelBlock{memory, bytes});
 }
 
 } // namespace
@@ -115,7 +147,12 @@ std::optional<LoadedPicture> PictureLoader::loadImage(const ExactFile& exact) co
         || !file.seek(0) || !bitmapComplete(file) || !file.seek(0))
         return std::nullopt;
     QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
+    // A bitmap is known by its first two bytes, which no other format the reader knows begins
+    // with: named, it is read without first loading every image plug-in to ask each in turn.
+    if (file.peek(2) == "BM")
+        reader.setFormat("bmp");
+    else
+        reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (format != "bmp" && format != "ico")
         return std::nullopt;
@@ -135,9 +172,12 @@ std::optional<LoadedPicture> PictureLoader::loadImage(const ExactFile& exact) co
     // The header's size is checked before anything is allocated for the pixels. A bitmap
     // stored from the top row down gives its height as a negative number.
     const QSize declared = reader.size();
-    if (!sizeAllowed(QSize(declared.width(), qAbs(declared.height()))))
+    const QSize size(declared.width(), qAbs(declared.height()));
+    if (!sizeAllowed(size))
         return std::nullopt;
-    QImage image;
+    // The reader fills an image of the size and format it will make, as given (Qt's bitmap
+    // reader does); any other it replaces by one of its own.
+    QImage image = format == "bmp" ? largeImage(size, reader.imageFormat()) : QImage();
     if (!reader.read(&image) || image.isNull() || !sizeAllowed(image.size()))
         return std::nullopt;
     const QSizeF twips(image.width() * m_screen->twipsPerPixelX(), image.height() * m_screen->twipsPerPixelY());

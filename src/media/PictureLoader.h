@@ -29,6 +29,8 @@ public:
     // The largest bitmap or icon read (pixels): a side and an area.
     static constexpr int LargestSide = 16384;
     static constexpr qint64 LargestArea = 40LL * 1024 * 1024;
+    // A bitmap whose pixels take this much or more is read into memory of its own.
+    static constexpr qint64 OwnMemoryFrom = 4LL * 1024 * 1024;
 
     PictureLoader(MetafileRenderer* metafiles, const ScreenMetrics* screen);
 

@@ -1,10 +1,31 @@
 #include "ui/ImageBox.h"
 
+#include "platform/PixelMemory.h"
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
 
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+// Pictures from this many bytes on are large.
+constexpr qint64 LargePicture = 4LL * 1024 * 1024;
+
+// A large picture's first paint is the first touch of as large a part of its window's pixels,
+// just made for a window that size: in huge pages, it is not stopped at every small page.
+void preferHugePagesBeneath(QWidget* widget)
+{
+    QBackingStore* store = widget->window()->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image) {
+        const auto* pixels = static_cast<const QImage*>(device);
+        PixelMemory::preferHugePages(pixels->constBits(), pixels->sizeInBytes());
+    }
+}
+
+} // namespace
 
 ImageBox::ImageBox(QWidget* parent)
     : QWidget(parent)
@@ -16,19 +37,37 @@ void ImageBox::setPicture(const QPixmap& picture)
     m_picture = picture;
     if (!m_stretch && !m_picture.isNull())
         resize(m_picture.size());
+    updateOpaque();
     update();
 }
 
 void ImageBox::setStretch(bool stretch)
 {
     m_stretch = stretch;
+    updateOpaque();
     update();
+}
+
+void ImageBox::resizeEvent(QResizeEvent*)
+{
+    updateOpaque();
+}
+
+void ImageBox::updateOpaque()
+{
+    // A picture with no transparency that covers the whole control hides what lies beneath: the
+    // window does not paint its background there first, a pass over every pixel of a large one.
+    const QSizeF shown = m_picture.deviceIndependentSize();
+    const bool covers = m_stretch || (shown.width() >= width() && shown.height() >= height());
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_picture.isNull() && !m_picture.hasAlphaChannel() && covers);
 }
 
 void ImageBox::paintEvent(QPaintEvent*)
 {
     if (m_picture.isNull())
         return;
+    if (qint64(m_picture.width()) * m_picture.height() * m_picture.depth() / 8 >= LargePicture)
+        preferHugePagesBeneath(this);
     QPainter painter(this);
     if (m_stretch)
         painter.drawPixmap(rect(), m_picture);

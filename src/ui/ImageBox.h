@@ -25,10 +25,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void updateOpaque();
+
     QPixmap m_picture;
     bool m_stretch = false;
     bool m_pressed = false; // a click needs the left press on the image too

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -374,6 +375,36 @@ private slots:
                                               .arg(got, 8, 16, QLatin1Char('0'))
                                               .arg(want, 8, 16, QLatin1Char('0'))));
             }
+    }
+
+    // A bitmap of several megabytes is read into memory of its own (mapped apart, so on a huge
+    // page's boundary), and reads as Qt's reader reads the same bytes; cut, it is refused.
+    void largeBitmaps_data()
+    {
+        QTest::addColumn<BmpVariant>("variant");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("24 bits") << BmpVariant{24} << QSize(1101, 1000);
+        QTest::newRow("top-down, 24 bits") << BmpVariant{24, 0, 40, true} << QSize(1101, 1000);
+        QTest::newRow("32 bits, bit fields") << BmpVariant{32, 3} << QSize(1024, 1100);
+        QTest::newRow("8 bits") << BmpVariant{8} << QSize(2101, 2000);
+    }
+    void largeBitmaps()
+    {
+        QFETCH(BmpVariant, variant);
+        QFETCH(QSize, size);
+        const QByteArray bytes = bmpFile(variant, size.width(), size.height());
+        QImage want;
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QVERIFY(QImageReader(&buffer, "bmp").read(&want));
+        QVERIFY(want.sizeInBytes() >= PictureLoader::OwnMemoryFrom);
+        PictureLoader loader(&m_helper, &m_screen);
+        const auto picture = loader.load(write("grande.bmp", bytes));
+        QVERIFY(picture);
+        QCOMPARE(picture->image.format(), want.format());
+        QVERIFY(picture->image == want);
+        QCOMPARE(quintptr(picture->image.constBits()) % (2 * 1024 * 1024), quintptr(0));
+        QVERIFY(!loader.load(write("tagliata.bmp", bytes.left(bytes.size() - size.width()))));
     }
 
     // A name that is not valid text still names the file: the bytes are what is opened.

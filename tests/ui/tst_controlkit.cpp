@@ -2,6 +2,7 @@
 
 #include "ui/Controls.h"
 #include "ui/HintLine.h"
+#include "ui/ImageBox.h"
 #include "ui/Twips.h"
 
 #include <QGroupBox>
@@ -48,6 +49,50 @@ private slots:
                 const int largest = qCeil(pixels);
                 QCOMPARE(Fonts::fittedPixelSize(font, largest, cell), Fonts::measuredPixelSize(font, largest, cell));
             }
+    }
+
+    // An image control over a grey window: where its picture is opaque and covers it, the picture
+    // is all there is to see (the window's background is left out beneath it); where the picture
+    // is transparent or does not reach, the grey shows.
+    void imageBoxOverItsWindow_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<bool>("stretch");
+        QTest::addColumn<QRect>("red"); // the rest is grey
+        QImage red(40, 30, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QImage halfClear(40, 30, QImage::Format_ARGB32);
+        halfClear.fill(Qt::transparent);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 20; ++x)
+                halfClear.setPixel(x, y, qRgb(255, 0, 0));
+        QTest::newRow("opaque, its own size") << red << false << QRect(0, 0, 40, 30);
+        QTest::newRow("opaque, the control larger") << red.copy(0, 0, 20, 15) << false << QRect(0, 0, 20, 15);
+        QTest::newRow("opaque, stretched") << red.copy(0, 0, 10, 10) << true << QRect(0, 0, 40, 30);
+        QTest::newRow("half transparent") << halfClear << false << QRect(0, 0, 20, 30);
+    }
+    void imageBoxOverItsWindow()
+    {
+        QFETCH(QImage, picture);
+        QFETCH(bool, stretch);
+        QFETCH(QRect, red);
+        QWidget window;
+        window.resize(40, 30);
+        window.setAutoFillBackground(true);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+        window.setPalette(pal);
+        auto* box = new ImageBox(&window);
+        box->setStretch(stretch);
+        box->setPicture(QPixmap::fromImage(picture));
+        box->resize(40, 30);
+        window.show(); // what lies beneath a control is left out only among widgets shown
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shown = window.grab().toImage();
+        for (const QPoint at : {QPoint(5, 5), QPoint(30, 25), QPoint(30, 10), QPoint(10, 25)}) {
+            const QColor want = red.contains(at) ? QColor(255, 0, 0) : QColor(0xC0, 0xC0, 0xC0);
+            QCOMPARE(QColor(shown.pixel(at)), want);
+        }
     }
 
     void hintLineFollowsTheControlUnderThePointer()
