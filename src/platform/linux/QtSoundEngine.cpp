@@ -269,8 +269,9 @@ private:
     void startPcm()
     {
         stopPcm();
+        // A sink that waited empty may report an underrun; only a stopped one has failed.
         if (m_spare.sink && m_spare.device == m_outputDevice && m_spare.format == m_pcm.format
-            && m_spare.sink->state() != QAudio::StoppedState && m_spare.sink->error() == QAudio::NoError) {
+            && m_spare.sink->state() != QAudio::StoppedState) {
             m_spareLimit->stop();
             m_sink = std::exchange(m_spare.sink, nullptr);
             m_pcmOut = std::exchange(m_spare.out, nullptr);
