@@ -18,6 +18,8 @@ public:
     int open(const QString& path, bool wait) override;
     int play(bool wait, const Finish& ended) override;
     void close() override;
+    // A sound effect loads its file at the open: nothing to get ready ahead.
+    void standBy(const QString&) override {}
 
 private:
     int run(const std::function<void(const Finish&)>& command, bool wait, const Finish& later);

@@ -18,3 +18,16 @@ bool AlarmClock::tick(const QDateTime& now)
     const bool cameSincePrevious = previous.isValid() ? due > previous : late == 0;
     return cameSincePrevious && late <= LateLimit;
 }
+
+bool AlarmClock::ringsWithin(const QDateTime& now, int seconds) const
+{
+    if (!m_armed || !m_time.isValid() || !now.isValid())
+        return false;
+    // The first moment after `now` that shows the alarm time.
+    QDateTime next = now;
+    next.setTime(m_time);
+    if (next <= now)
+        next = next.addDays(1);
+    const qint64 ahead = now.msecsTo(next);
+    return next.isValid() && ahead > 0 && ahead <= qint64(seconds) * 1000;
+}

@@ -37,6 +37,9 @@ public:
     // previous one for the next, armed or not. Without a previous tick only the alarm's own
     // second rings.
     bool tick(const QDateTime& now);
+    // Whether the alarm is armed and its next second begins within `seconds` seconds after
+    // `now`: the sound can be made ready for it.
+    bool ringsWithin(const QDateTime& now, int seconds) const;
 
 private:
     bool m_armed = false;

@@ -23,6 +23,11 @@ const QString SoundName = QStringLiteral("Campanel.wav");
 // played returns at once, and the loop would otherwise turn flat out until "off".
 constexpr int ShortestRound = 1000;
 
+// The sound device gets ready this many seconds ahead of the alarm's second: the ticks of the
+// two seconds before it ask, so that one late or lost tick does not matter, and the output is
+// never held open long while nothing plays.
+constexpr int StandBySeconds = 2;
+
 QRadioButton* option(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                      int height)
 {
@@ -63,6 +68,8 @@ AlarmFrame::AlarmFrame(const Platform& platform, QWidget* parent)
         // The sound stack is loaded once an alarm may ring, so that it rings on its second.
         if (on)
             m_device->prepare();
+        else
+            standBy(false);
     });
     connect(m_optModo[0], &QRadioButton::toggled, this,
             [this](bool on) { m_alarm.setMode(on ? AlarmClock::Mode::Continuous : AlarmClock::Mode::Once); });
@@ -82,11 +89,14 @@ void AlarmFrame::prepareDevice()
 void AlarmFrame::closeDevice()
 {
     m_ending = true;
+    standBy(false);
     m_device->setCommand(QStringLiteral("Close"));
 }
 
 void AlarmFrame::setSoundPath(const QString& path, const QByteArray& nativePath)
 {
+    // Another file rings: the next tick gets the device ready for that one.
+    standBy(false);
     m_soundNativePath = nativePath;
     // The box turns a carriage return or a line separator into a paragraph break: what it
     // shows is never read back as the file's name.
@@ -116,12 +126,26 @@ QString AlarmFrame::defaultSoundPath(const QString& directoryAvvio, const QStrin
 void AlarmFrame::tick(const QDateTime& now, const QTime& alarmTime)
 {
     m_alarm.setTime(alarmTime);
-    if (!m_alarm.tick(now))
+    if (!m_alarm.tick(now)) {
+        // The sound server can be slow to open an output: for a ring in a second or two it is
+        // opened now, and the ring's play only has to send the sound.
+        standBy(m_alarm.ringsWithin(now, StandBySeconds));
         return;
+    }
+    // The ring's play takes the output made ready for it.
+    m_standingBy = false;
     if (m_alarm.mode() == AlarmClock::Mode::Once)
         SuonaAllarme();
     else
         AllarmeContinuo();
+}
+
+void AlarmFrame::standBy(bool on)
+{
+    if (on == m_standingBy)
+        return;
+    m_standingBy = on;
+    m_device->standBy(on ? soundPath() : QString(), on ? m_soundNativePath : QByteArray());
 }
 
 void AlarmFrame::SuonaAllarme()

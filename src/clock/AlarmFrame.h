@@ -61,6 +61,8 @@ signals:
 private:
     void cmdSelezionaSuono_Click();
     void cmdProvaSuono_Click();
+    // Asks the sound device to get ready for a ring due within a second or two, or gives that up.
+    void standBy(bool on);
 
     Platform m_platform;
     AlarmClock m_alarm;
@@ -72,4 +74,5 @@ private:
     QPushButton* m_cmdProvaSuono = nullptr;
     QByteArray m_soundNativePath;
     bool m_ending = false;
+    bool m_standingBy = false;
 };

@@ -76,18 +76,19 @@ MMControl::Device MMControl::deviceFor(const QString& type, const QString& fileN
 void MMControl::open()
 {
     close();
+    // A stand-by is for the play that follows this open: the engine keeps what it made ready
+    // for that play (or gives it up by itself), and has read the file by now.
+    m_standByFile.reset();
+    m_standingBy = false;
     const Device device = deviceFor(m_deviceType, m_fileName);
     // Only what the device can read is handed to the player: no folder, no missing
     // file, and for sound only a RIFF wave file.
     if (device == Device::None)
         return;
-    const QByteArray exact = m_nativeName.isEmpty() ? QFile::encodeName(m_fileName) : m_nativeName;
-    auto file = std::make_unique<ExactFile>(exact);
-    if (!file->isOpen())
+    QString path;
+    auto file = openExact(m_fileName, m_nativeName, path);
+    if (!file)
         return;
-    // A name the text says exactly goes to the engines as it is; another one by the open file.
-    const QString path = exact == QFile::encodeName(m_fileName) ? QFileInfo(m_fileName).absoluteFilePath()
-                                                                : file->reachablePath();
     if (device == Device::Sound) {
         prepare();
         if (!m_sound || !isWaveFile(path))
@@ -108,6 +109,36 @@ void MMControl::open()
     m_file = std::move(file);
     m_open = Device::Video;
     m_video->open(path, QFileInfo(m_fileName).fileName());
+}
+
+std::unique_ptr<ExactFile> MMControl::openExact(const QString& name, const QByteArray& nativeName, QString& path)
+{
+    const QByteArray exact = nativeName.isEmpty() ? QFile::encodeName(name) : nativeName;
+    auto file = std::make_unique<ExactFile>(exact);
+    if (!file->isOpen())
+        return nullptr;
+    // A name the text says exactly goes to the engines as it is; another one by the open file.
+    path = exact == QFile::encodeName(name) ? QFileInfo(name).absoluteFilePath() : file->reachablePath();
+    return file;
+}
+
+void MMControl::standBy(const QString& name, const QByteArray& nativeName)
+{
+    QString path;
+    auto file = name.isEmpty() ? nullptr : openExact(name, nativeName, path);
+    if (file && !isWaveFile(path))
+        file.reset();
+    if (file)
+        prepare();
+    else if (!m_standingBy)
+        return; // nothing to give up
+    if (!m_sound)
+        return;
+    m_sound->standBy(file ? path : QString());
+    m_standingBy = bool(file);
+    // The engine reads the file on its own thread: the name it was given stays valid until the
+    // next stand-by.
+    m_standByFile = std::move(file);
 }
 
 void MMControl::play()

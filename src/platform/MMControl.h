@@ -44,6 +44,11 @@ public:
     // Makes the sound engine now, so that it has met the sound server before the first play
     // (an armed alarm rings on its second). Until then nothing of the sound stack is loaded.
     void prepare();
+    // The wave file `name` (as setFileName takes it) is about to be opened and played, within a
+    // second or two: the sound engine gets its output ready now, so that the play starts without
+    // waiting on the sound server. An empty name gives that up; the engine also gives it up by
+    // itself a few seconds later if no play came. Nothing is opened and no command is sent.
+    void standBy(const QString& name, const QByteArray& nativeName = {});
 
     bool Notify() const { return m_notify; }
     void setNotify(bool on) { m_notify = on; }
@@ -76,6 +81,8 @@ signals:
 private:
     enum class Device { None, Sound, Video };
     void open();
+    // Opens the file the name says, exactly; `path` receives the name the engines reach it by.
+    static std::unique_ptr<ExactFile> openExact(const QString& name, const QByteArray& nativeName, QString& path);
     void play();
     void close();
     void notifyLater(int code);
@@ -94,6 +101,9 @@ private:
     Device m_open = Device::None;
     // The file open while the device is: the engines reach it by a name that is valid text.
     std::unique_ptr<ExactFile> m_file;
+    // The file a stand-by was asked for, held open while the engine reads it.
+    std::unique_ptr<ExactFile> m_standByFile;
+    bool m_standingBy = false;
     MediaEngines* m_engines;
     std::unique_ptr<SoundEngine> m_sound;
     // Made at the first video: its window is costly and most devices only play sounds.

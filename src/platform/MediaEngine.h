@@ -27,6 +27,11 @@ public:
     virtual int play(bool wait, const Finish& ended) = 0;
     // Stops and forgets the file; a play under way ends as Aborted. Returns when done.
     virtual void close() = 0;
+    // A play of the wave file at `path` is due within a second or two: the engine gets its
+    // output ready for it now, so that the play does not wait on the sound server. An empty
+    // path gives that up; so do a play that uses it and a few seconds without one. A close
+    // keeps it, as the play that follows opens the file anew. Returns at once.
+    virtual void standBy(const QString& path) = 0;
 };
 
 // Shows a video in a window of its own and plays its sound, on the device's thread. (A QObject

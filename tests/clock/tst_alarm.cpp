@@ -144,6 +144,58 @@ private slots:
         QCOMPARE(w.frame->AllarmeAttivo(), qint16(armed ? -1 : 0)); // ringing does not disarm
     }
 
+    // Two seconds before the ring the device gets the sound ready (the output opened ahead) for
+    // the ring's play, and gives it up when the ring will not come; at rest it holds nothing.
+    void getsTheSoundReadyJustBeforeTheRing_data()
+    {
+        QTest::addColumn<QString>("change");       // made after the tick two seconds before the ring
+        QTest::addColumn<QStringList>("standBys"); // the paths the device stood by for; "" gives up
+        QTest::addColumn<int>("plays");
+        QTest::newRow("rings") << "" << QStringList{"tone"} << 1;
+        QTest::newRow("switched off") << "off" << QStringList{"tone", ""} << 0;
+        QTest::newRow("alarm moved on") << "later" << QStringList{"tone", ""} << 0;
+        QTest::newRow("another file chosen") << "file" << QStringList{"tone", "", "other"} << 1;
+    }
+    void getsTheSoundReadyJustBeforeTheRing()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, standBys);
+        QFETCH(int, plays);
+        const QString other = path("other.wav");
+        QVERIFY(QFile::exists(other) || QFile::copy(m_tone, other));
+        for (QString& p : standBys)
+            p = p == "tone" ? m_tone : p == "other" ? other : p;
+        AlarmWindow w;
+        w.frame->setSoundPath(m_tone);
+        w.arm(false);
+        QTime alarmAt(7, 5, 0);
+        w.tick(QTime(7, 4, 57), alarmAt);
+        QCOMPARE(w.fake.media.count("stand by"), 0);
+        w.tick(QTime(7, 4, 58), alarmAt);
+        QCOMPARE(w.fake.media.count("stand by"), 1);
+        if (change == "off")
+            w.click("OptAlarm(0)");
+        else if (change == "later")
+            alarmAt = QTime(8, 0, 0);
+        else if (change == "file")
+            w.frame->setSoundPath(other);
+        w.tick(QTime(7, 4, 59), alarmAt);
+        w.tick(QTime(7, 5, 0), alarmAt);
+        w.tick(QTime(7, 5, 1), alarmAt);
+        QStringList stoodBy;
+        QStringList order;
+        for (const auto& c : w.fake.media.calls) {
+            if (c.command == "stand by")
+                stoodBy << c.path;
+            order << (c.command == "stand by" ? (c.path.isEmpty() ? "give up" : "stand by") : c.command);
+        }
+        QCOMPARE(stoodBy, standBys);
+        QCOMPARE(w.fake.media.count("play"), plays);
+        // The ring's play follows the stand-by it was made ready by, and takes it.
+        if (plays)
+            QCOMPARE(order.mid(order.lastIndexOf("stand by")), (QStringList{"stand by", "open", "play"}));
+    }
+
     void continuousRingsUntilOff_data()
     {
         QTest::addColumn<QStringList>("actions"); // what the user does during each play, in turn

@@ -92,6 +92,36 @@ private slots:
         QCOMPARE(run(alarm, clock, {"07:05:02", "00:00:00+1"}), (QList<bool>{false, false}));
     }
 
+    // The two seconds before the alarm's own get the sound ready; the alarm second itself, the
+    // others and a disarmed or timeless alarm do not.
+    void ringsWithinTwoSeconds_data()
+    {
+        QTest::addColumn<QTime>("alarmAt");
+        QTest::addColumn<QString>("now"); // hh:mm:ss.zzz, "+1" marking the next day
+        QTest::addColumn<bool>("near");
+        const QTime at(7, 5, 0);
+        QTest::newRow("2 s before, as a tick comes") << at << "07:04:58.004" << true;
+        QTest::newRow("1 s before") << at << "07:04:59.004" << true;
+        QTest::newRow("just before the second") << at << "07:04:59.999" << true;
+        QTest::newRow("exactly 2 s before") << at << "07:04:58.000" << true;
+        QTest::newRow("3 s before") << at << "07:04:57.004" << false;
+        QTest::newRow("on the alarm second") << at << "07:05:00.004" << false;
+        QTest::newRow("across midnight") << QTime(0, 0, 0) << "23:59:59.004" << true;
+        QTest::newRow("no time of day") << QTime() << "07:04:59.004" << false;
+    }
+    void ringsWithinTwoSeconds()
+    {
+        QFETCH(QTime, alarmAt);
+        QFETCH(QString, now);
+        QFETCH(bool, near);
+        AlarmClock alarm;
+        alarm.setTime(alarmAt);
+        const QDateTime when(QDate(2026, 12, 13), QTime::fromString(now, "hh:mm:ss.zzz"));
+        QVERIFY(!alarm.ringsWithin(when, 2)); // disarmed
+        alarm.setArmed(true);
+        QCOMPARE(alarm.ringsWithin(when, 2), near);
+    }
+
     void alarmFieldsNameATimeOfDay_data()
     {
         QTest::addColumn<QStringList>("fields");

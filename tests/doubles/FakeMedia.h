@@ -17,8 +17,8 @@ class FakeMedia : public MediaEngines
 public:
     struct Call
     {
-        QString command; // "open", "play", "close"; for videos "video open", "video play", ...
-        QString path;    // what "open" was given
+        QString command; // "open", "play", "close", "stand by"; for videos "video open", "video play", ...
+        QString path;    // what "open" or "stand by" was given
         bool wait = false;
     };
 
@@ -78,6 +78,7 @@ public:
             m_media.calls.append({QStringLiteral("close"), {}, true});
             m_media.endPlay(MMControl::Aborted);
         }
+        void standBy(const QString& path) override { m_media.calls.append({QStringLiteral("stand by"), path, false}); }
 
     private:
         FakeMedia& m_media;

@@ -115,6 +115,10 @@ public:
         m_feeder->setInterval(30);
         m_feeder->setTimerType(Qt::PreciseTimer);
         connect(m_feeder, &QTimer::timeout, this, &SoundWorker::feedPcm);
+        m_spareLimit = new QTimer(this);
+        m_spareLimit->setSingleShot(true);
+        m_spareLimit->setInterval(SpareLimitMs);
+        connect(m_spareLimit, &QTimer::timeout, this, &SoundWorker::releaseSpare);
         // Meets the sound server now rather than at the first play.
         m_output->device();
         QMediaDevices::defaultAudioOutput();
@@ -177,6 +181,25 @@ public:
         m_state = State::Closed;
         m_usePcm = false;
         m_pcm = {};
+    }
+
+    // A play of `path` is near: a sink for its format is opened and started now, and waits empty
+    // (the server plays nothing until samples come), so that the play only writes to it.
+    // Opening a stream waits on the server, which a busy machine can keep for 10-20 ms.
+    void standBy(const QString& path)
+    {
+        prepare();
+        releaseSpare();
+        PcmSound pcm;
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (path.isEmpty() || device.isNull() || !readPcmWave(path, pcm))
+            return;
+        m_spare.sink = openSink(device, pcm.format, m_spare.out);
+        if (!m_spare.sink)
+            return;
+        m_spare.device = device;
+        m_spare.format = pcm.format;
+        m_spareLimit->start();
     }
 
 private:
@@ -246,19 +269,50 @@ private:
     void startPcm()
     {
         stopPcm();
-        m_sink = new QAudioSink(m_outputDevice, m_pcm.format, this);
-        m_sink->setBufferSize(m_pcm.format.bytesForDuration(PcmBufferUs));
-        connect(m_sink, &QAudioSink::stateChanged, this, &SoundWorker::pcmStateChanged);
-        m_pcmOut = m_sink->start();
+        // A sink that waited empty may report an underrun; only a stopped one has failed.
+        if (m_spare.sink && m_spare.device == m_outputDevice && m_spare.format == m_pcm.format
+            && m_spare.sink->state() != QAudio::StoppedState) {
+            m_spareLimit->stop();
+            m_sink = std::exchange(m_spare.sink, nullptr);
+            m_pcmOut = std::exchange(m_spare.out, nullptr);
+        } else {
+            releaseSpare();
+            m_sink = openSink(m_outputDevice, m_pcm.format, m_pcmOut);
+        }
         m_written = 0;
         m_processed = -1;
-        if (!m_pcmOut || m_sink->error() != QAudio::NoError) {
+        if (!m_sink) {
             failed();
             return;
         }
+        connect(m_sink, &QAudioSink::stateChanged, this, &SoundWorker::pcmStateChanged);
         feedPcm();
         if (m_sink)
             m_feeder->start();
+    }
+
+    // A started sink with the short buffer, or null if the server refused it.
+    QAudioSink* openSink(const QAudioDevice& device, const QAudioFormat& format, QIODevice*& out)
+    {
+        auto* sink = new QAudioSink(device, format, this);
+        sink->setBufferSize(format.bytesForDuration(PcmBufferUs));
+        out = sink->start();
+        if (out && sink->error() == QAudio::NoError)
+            return sink;
+        out = nullptr;
+        delete sink;
+        return nullptr;
+    }
+
+    void releaseSpare()
+    {
+        if (m_spareLimit)
+            m_spareLimit->stop();
+        m_spare.out = nullptr;
+        if (QAudioSink* sink = std::exchange(m_spare.sink, nullptr)) {
+            sink->stop();
+            delete sink;
+        }
     }
 
     void feedPcm()
@@ -375,6 +429,16 @@ private:
     QIODevice* m_pcmOut = nullptr;
     qint64 m_written = 0;
     QTimer* m_feeder = nullptr;
+    // The sink opened ahead of a near play (standBy), until the play takes it or the limit ends it.
+    struct Spare
+    {
+        QAudioSink* sink = nullptr;
+        QIODevice* out = nullptr;
+        QAudioDevice device;
+        QAudioFormat format;
+    } m_spare;
+    static constexpr int SpareLimitMs = 4000;
+    QTimer* m_spareLimit = nullptr;
     qint64 m_processed = -1;
     State m_state = State::Closed;
     bool m_playWhenLoaded = false;
@@ -459,6 +523,11 @@ int QtSoundEngine::open(const QString& path, bool wait)
 int QtSoundEngine::play(bool wait, const Finish& ended)
 {
     return m_thread->run([](SoundWorker* w, const Finish& f) { w->play(f); }, wait, ended);
+}
+
+void QtSoundEngine::standBy(const QString& path)
+{
+    m_thread->post([path](SoundWorker* w) { w->standBy(path); });
 }
 
 void QtSoundEngine::close()

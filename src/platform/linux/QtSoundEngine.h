@@ -16,6 +16,7 @@ public:
     int open(const QString& path, bool wait) override;
     int play(bool wait, const Finish& ended) override;
     void close() override;
+    void standBy(const QString& path) override;
 
 private:
     class SoundThread;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,16 @@ private:
     static bool wholeSound(const Burst& b, int expected)
     {
         return b.lengthMs >= expected - 150 && b.lengthMs < 2 * expected;
+    }
+
+    // The playback streams the test sound server holds.
+    static int outputsAtTheServer()
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        pactl.waitForFinished(10000);
+        return int(pactl.readAllStandardOutput().count('\n'));
     }
 
 private slots:
@@ -117,6 +128,34 @@ private slots:
         const QList<Burst> bursts = rec.stop();
         QVERIFY2(bursts.size() == 1 && wholeSound(bursts[0], 800), qPrintable(SoundCheck::describe(bursts)));
         QVERIFY2(doneAfter >= 800 - 100, qPrintable(QString("done after %1 ms").arg(doneAfter)));
+    }
+
+    // Standing by for a near play opens an output at the server that plays nothing; the play
+    // takes it and plays the whole sound once. An output given up, or that no play took, goes.
+    void standByGetsTheOutputReadyAndLetsItGo()
+    {
+        SinkRecorder rec(path("standby.raw"));
+        QVERIFY(rec.start());
+        MMControl mci(&m_engines);
+        mci.setNotify(false);
+        mci.setWait(true);
+        mci.setDeviceType("WaveAudio");
+        mci.standBy(tone(500));
+        QTRY_COMPARE_WITH_TIMEOUT(outputsAtTheServer(), 1, 10000);
+        QTest::qWait(300);
+        send(mci, tone(500), {"Close", "Open", "Play"});
+        QTRY_COMPARE_WITH_TIMEOUT(outputsAtTheServer(), 0, 10000);
+
+        mci.standBy(tone(500));
+        QTRY_COMPARE_WITH_TIMEOUT(outputsAtTheServer(), 1, 10000);
+        mci.standBy({});
+        QTRY_COMPARE_WITH_TIMEOUT(outputsAtTheServer(), 0, 10000);
+        mci.standBy(tone(500));
+        QTRY_COMPARE_WITH_TIMEOUT(outputsAtTheServer(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(outputsAtTheServer(), 0, 20000); // by itself
+
+        const QList<Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 1 && wholeSound(bursts[0], 500), qPrintable(SoundCheck::describe(bursts)));
     }
 
     void closeStopsAPlayingSound()
