@@ -18,9 +18,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PRAVENTO_HOMEPAGE})
 # The libraries the binaries link, with their versions, as dpkg-shlibdeps finds them...
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# ...and what is only loaded at run time: the address book's SQLite driver, and GStreamer's
-# elements that read and play a WAV file (wavparse is in -good).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+# ...and what is only loaded at run time: the address book's SQLite driver, GStreamer's
+# elements that read and play a WAV file (wavparse is in -good), GIO for the wallpaper in
+# GSettings and libblkid for a volume's UUID (both opened at their first use).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libglib2.0-0, libblkid1")
 # What a desktop install should have: the desktop's own file dialogs, sound through the sound
 # server, videos' codecs, Qt's texts in Italian, Wayland should X11 be missing, and the system's
 # cryptographic library for the fast digest of a file's safety copy (Qt's own code otherwise).
