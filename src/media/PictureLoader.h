@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PixelMemory.h"
+
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -30,7 +32,7 @@ public:
     static constexpr int LargestSide = 16384;
     static constexpr qint64 LargestArea = 40LL * 1024 * 1024;
     // A bitmap whose pixels take this much or more is read into memory of its own.
-    static constexpr qint64 OwnMemoryFrom = 4LL * 1024 * 1024;
+    static constexpr qint64 OwnMemoryFrom = PixelMemory::LargeFrom;
 
     PictureLoader(MetafileRenderer* metafiles, const ScreenMetrics* screen);
 

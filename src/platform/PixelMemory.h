@@ -7,6 +7,9 @@
 // as it is filled, most of the time its reading takes; in huge pages, a few dozen.
 namespace PixelMemory {
 
+// Pictures whose pixels take this many bytes or more are large: worth memory of their own.
+constexpr qsizetype LargeFrom = 4LL * 1024 * 1024;
+
 // At least `bytes` bytes, zero-filled and aligned for any pixel format; null when the memory
 // cannot be had.
 void* take(qsizetype bytes);

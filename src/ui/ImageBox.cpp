@@ -10,9 +10,6 @@
 
 namespace {
 
-// Pictures from this many bytes on are large.
-constexpr qint64 LargePicture = 4LL * 1024 * 1024;
-
 // A large picture's first paint is the first touch of as large a part of its window's pixels,
 // just made for a window that size: in huge pages, it is not stopped at every small page.
 void preferHugePagesBeneath(QWidget* widget)
@@ -66,7 +63,7 @@ void ImageBox::paintEvent(QPaintEvent*)
 {
     if (m_picture.isNull())
         return;
-    if (qint64(m_picture.width()) * m_picture.height() * m_picture.depth() / 8 >= LargePicture)
+    if (qint64(m_picture.width()) * m_picture.height() * m_picture.depth() / 8 >= PixelMemory::LargeFrom)
         preferHugePagesBeneath(this);
     QPainter painter(this);
     if (m_stretch)
