@@ -23,7 +23,7 @@ class SecondTicker : public QObject
 
 public:
     // How far past a second boundary a tick is aimed, so that the clock already reads the new second.
-    static constexpr int MarginMs = 4;
+    static constexpr int MarginMs = 1;
 
     explicit SecondTicker(SystemClock* clock, QObject* parent = nullptr);
 
