@@ -25,7 +25,9 @@ public:
     // ended, and the calling thread handles no event meanwhile (timers included); without,
     // returns 0 at once and `ended` receives the outcome later, on any thread.
     virtual int play(bool wait, const Finish& ended) = 0;
-    // Stops and forgets the file; a play under way ends as Aborted. Returns when done.
+    // Stops and forgets the file; a play under way ends as Aborted before it returns. With
+    // nothing under way, the file may be forgotten just after it returns, before any command
+    // that follows.
     virtual void close() = 0;
     // A play of the wave file at `path` is due within a second or two: the engine gets its
     // output ready for it now, so that the play does not wait on the sound server. An empty

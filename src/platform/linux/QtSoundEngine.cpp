@@ -47,15 +47,18 @@ public:
     }
 
     // Blocks without handling any event until the command ends, or until the sound thread
-    // has shown no progress for twice the stall limit (it has hung: the caller goes on).
-    int wait(const std::atomic<qint64>& lastProgress)
+    // has shown no progress for twice the stall limit (it has hung: the caller goes on, and
+    // `ended` is false).
+    int wait(const std::atomic<qint64>& lastProgress, bool& ended)
     {
         std::unique_lock lock(m_mutex);
+        ended = false;
         while (!m_finished) {
             m_changed.wait_for(lock, std::chrono::milliseconds(100));
             if (!m_finished && steadyMs() - lastProgress.load() > 2 * StallLimit)
                 return MMControl::Failure;
         }
+        ended = true;
         return m_code;
     }
 
@@ -483,6 +486,8 @@ public:
     // returns the code. Without, `later` receives the code on the sound thread.
     int run(const std::function<void(SoundWorker*, const Finish&)>& command, bool wait, const Finish& later)
     {
+        // Settled only once a command waited for has ended: one not waited for may still run.
+        m_settled = false;
         if (!wait) {
             post([command, later](SoundWorker* w) { command(w, later); });
             return 0;
@@ -492,8 +497,11 @@ public:
         post([command, completion](SoundWorker* w) {
             command(w, [completion](int code) { completion->finish(code); });
         });
-        return completion->wait(m_progress);
+        return completion->wait(m_progress, m_settled);
     }
+
+    // Whether every command sent has ended on the sound thread, as far as this thread knows.
+    bool settled() const { return m_settled; }
 
     void post(const std::function<void(SoundWorker*)>& f)
     {
@@ -504,6 +512,7 @@ public:
 
 private:
     std::atomic<qint64> m_progress;
+    bool m_settled = true;
     QThread m_thread;
     SoundWorker* m_worker;
 };
@@ -532,6 +541,13 @@ void QtSoundEngine::standBy(const QString& path)
 
 void QtSoundEngine::close()
 {
+    // Nothing under way (the last open or play was waited for to its end, as the alarm's are):
+    // the sound thread forgets the file before the next command, and the caller goes on at
+    // once rather than wait for a thread that a busy machine may be slow to schedule.
+    if (m_thread->settled()) {
+        m_thread->post([](SoundWorker* w) { w->close(); });
+        return;
+    }
     m_thread->run(
         [](SoundWorker* w, const Finish& f) {
             w->close();

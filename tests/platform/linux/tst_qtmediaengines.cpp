@@ -51,6 +51,14 @@ private:
         return b.lengthMs >= expected - 150 && b.lengthMs < 2 * expected;
     }
 
+    // The device as the alarm uses it: each play waits for the sound's end, without notice.
+    static void setUpAsTheAlarm(MMControl& mci)
+    {
+        mci.setNotify(false);
+        mci.setWait(true);
+        mci.setDeviceType("WaveAudio");
+    }
+
     // The playback streams the test sound server holds.
     static int outputsAtTheServer()
     {
@@ -107,6 +115,25 @@ private slots:
         QCOMPARE(done.count(), 0); // Notify off
     }
 
+    // The alarm's rings, one after another: each closes the device its last play left open
+    // and plays the sound again, whole, once it has ended.
+    void ringAfterRingPlaysEachWhole()
+    {
+        SinkRecorder rec(path("rings.raw"));
+        QVERIFY(rec.start());
+        MMControl mci(&m_engines);
+        setUpAsTheAlarm(mci);
+        for (int ring = 0; ring < 3; ++ring) {
+            send(mci, tone(400), {"Close", "Open", "Play"});
+            QTest::qWait(300); // a pause the recording can tell
+        }
+        mci.setCommand("Close");
+        const QList<Burst> bursts = rec.stop();
+        QVERIFY2(bursts.size() == 3 && wholeSound(bursts[0], 400) && wholeSound(bursts[1], 400)
+                     && wholeSound(bursts[2], 400),
+                 qPrintable(SoundCheck::describe(bursts)));
+    }
+
     void playWithoutWaitReturnsAtOnceAndNotifiesTheEnd()
     {
         SinkRecorder rec(path("nowait.raw"));
@@ -137,9 +164,7 @@ private slots:
         SinkRecorder rec(path("standby.raw"));
         QVERIFY(rec.start());
         MMControl mci(&m_engines);
-        mci.setNotify(false);
-        mci.setWait(true);
-        mci.setDeviceType("WaveAudio");
+        setUpAsTheAlarm(mci);
         mci.standBy(tone(500));
         QTRY_COMPARE_WITH_TIMEOUT(outputsAtTheServer(), 1, 10000);
         QTest::qWait(300);
