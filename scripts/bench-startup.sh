@@ -3,10 +3,12 @@
 # processor time the running program uses while idle. Prints figures; asserts nothing.
 #
 # It measures the build in BUILD_DIR (default build/) as it is: build it first
-# (cmake --build build --target bench_main_window bench_minimal_window pravento-media).
+# (cmake --build build --target bench_main_window bench_minimal_window bench_faces_window
+# pravento-media).
 #
 # Start-up: ROUNDS rounds (default 30), each running the minimal window, the minimal window with
-# one label and the main window in turn, offscreen and on a private Xvfb display; wall time,
+# one label, the minimal window with a line in each face the main window's first paint draws
+# with (what those faces cost any window) and the main window in turn, offscreen and on a private Xvfb display; wall time,
 # processor time and peak memory of the same runs (medians). Then instructions to the first
 # paint (callgrind, offscreen, once each) and the shared objects mapped at first paint.
 # Idle: IDLE_SECONDS (default 60) with the main window alone, then with the About window open.
@@ -15,7 +17,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 bench="$build/benchmarks/startup"
-for b in bench_minimal_window bench_main_window; do
+for b in bench_minimal_window bench_faces_window bench_main_window; do
     if [[ ! -x "$bench/$b" ]]; then
         echo "no $bench/$b: build it first (cmake --build $build --target $b)" >&2
         exit 1
@@ -45,6 +47,7 @@ bench, rounds, display = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 contenders = [
     ("minimal window", [f"{bench}/bench_minimal_window"]),
     ("minimal window, one label", [f"{bench}/bench_minimal_window", "--label"]),
+    ("minimal window, main's faces", [f"{bench}/bench_faces_window"]),
     ("main window", [f"{bench}/bench_main_window"]),
 ]
 def run(cmd, env):
@@ -68,22 +71,22 @@ for platform in ("offscreen", "xcb"):
     med = {n: [statistics.median(x[i] for x in f) for i in range(3)] for n, f in figures.items()}
     base = med["minimal window"]
     print(f"start-up on {platform} ({'Xvfb' if platform == 'xcb' else 'no display'}), median of {rounds} alternating rounds:")
-    print(f"  {'':28} {'wall ms':>8} {'ratio':>6} {'CPU ms':>8} {'ratio':>6} {'peak MiB':>9} {'ratio':>6}")
+    print(f"  {'':30} {'wall ms':>8} {'ratio':>6} {'CPU ms':>8} {'ratio':>6} {'peak MiB':>9} {'ratio':>6}")
     for n, (w, c, m) in med.items():
-        print(f"  {n:28} {w:8.1f} {w/base[0]:6.2f} {c:8.1f} {c/base[1]:6.2f} {m:9.1f} {m/base[2]:6.2f}")
+        print(f"  {n:30} {w:8.1f} {w/base[0]:6.2f} {c:8.1f} {c/base[1]:6.2f} {m:9.1f} {m/base[2]:6.2f}")
 PY
     echo "instructions to the first paint (callgrind, offscreen):"
     local label=
-    for args in "bench_minimal_window" "bench_minimal_window --label" "bench_main_window"; do
+    for args in "bench_minimal_window" "bench_minimal_window --label" "bench_faces_window" "bench_main_window"; do
         # shellcheck disable=SC2086
         n=$(QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
             "$bench"/$args 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
         [[ $args == "bench_minimal_window --label" ]] && label=$n
         LC_ALL=C printf '  %-30s %7.1f M%s\n' "$args" "$(echo "$n / 1000000" | bc -l)" \
-            "${label:+$( [[ $args == bench_main_window ]] && LC_ALL=C printf ', %.2fx the labelled window' "$(echo "$n / $label" | bc -l)")}"
+            "${label:+$( [[ $args == bench_main_window || $args == bench_faces_window ]] && LC_ALL=C printf ', %.2fx the labelled window' "$(echo "$n / $label" | bc -l)")}"
     done
     echo "shared objects mapped at the first paint (offscreen):"
-    for args in "bench_minimal_window" "bench_minimal_window --label" "bench_main_window"; do
+    for args in "bench_minimal_window" "bench_minimal_window --label" "bench_faces_window" "bench_main_window"; do
         # shellcheck disable=SC2086
         printf '  %-30s %s\n' "$args" "$(QT_QPA_PLATFORM=offscreen PRAVENTO_BENCH_MAPS=1 "$bench"/$args | sed 's/.*: //')"
     done

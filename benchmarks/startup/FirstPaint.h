@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,5 +44,12 @@ inline void quitSoon()
         std::_Exit(0);
     });
 }
+
+// A window that ends the program as soon as it is painted.
+class Window : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent*) override { quitSoon(); }
+};
 
 } // namespace FirstPaint

@@ -4,18 +4,11 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QWidget>
-
-class Window : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent*) override { FirstPaint::quitSoon(); }
-};
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    Window window;
+    FirstPaint::Window window;
     // With --label the window shows one line of text, so the font set-up is paid too.
     if (argc > 1 && QByteArray(argv[1]) == "--label")
         (new QLabel(QStringLiteral("Ora di sistema"), &window))->move(10, 10);
