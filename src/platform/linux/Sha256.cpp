@@ -1,6 +1,6 @@
 #include "platform/linux/Sha256.h"
 
-#include <dlfcn.h>
+#include "platform/linux/SystemLibrary.h"
 
 namespace {
 
@@ -18,28 +18,18 @@ struct Crypto
     bool usable() const { return newContext && freeContext && sha256 && init && update && final; }
 };
 
-template <typename F> void lookUp(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(::dlsym(library, name));
-}
-
 const Crypto& crypto()
 {
     static const Crypto loaded = [] {
         Crypto c;
         // Loaded on the first digest only, never at start-up; kept for the life of the process.
-        void* library = ::dlopen("libcrypto.so.3", RTLD_LAZY | RTLD_LOCAL);
-        if (!library)
-            return c;
-        lookUp(library, "EVP_MD_CTX_new", c.newContext);
-        lookUp(library, "EVP_MD_CTX_free", c.freeContext);
-        lookUp(library, "EVP_sha256", c.sha256);
-        lookUp(library, "EVP_DigestInit_ex", c.init);
-        lookUp(library, "EVP_DigestUpdate", c.update);
-        lookUp(library, "EVP_DigestFinal_ex", c.final);
-        if (!c.usable())
-            c = Crypto{};
-        return c;
+        SystemLibrary library("libcrypto.so.3");
+        const bool found = library.resolve("EVP_MD_CTX_new", c.newContext)
+                           && library.resolve("EVP_MD_CTX_free", c.freeContext)
+                           && library.resolve("EVP_sha256", c.sha256) && library.resolve("EVP_DigestInit_ex", c.init)
+                           && library.resolve("EVP_DigestUpdate", c.update)
+                           && library.resolve("EVP_DigestFinal_ex", c.final);
+        return found ? c : Crypto{};
     }();
     return loaded;
 }
