@@ -71,7 +71,7 @@ QImage largeImage(QSize size, QImage::Format format)
         return {};
     const qsizetype stride = ((qsizetype(size.width()) * bits + 31) / 32) * 4;
     const qsizetype bytes = stride * size.height();
-    if (bytes < PictureLoader::OwnMemoryFrom)
+    if (bytes < PixelMemory::LargeFrom)
         return {};
     void* memory = PixelMemory::take(bytes);
     if (!memory)

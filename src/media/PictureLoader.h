@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/PixelMemory.h"
-
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -31,8 +29,6 @@ public:
     // The largest bitmap or icon read (pixels): a side and an area.
     static constexpr int LargestSide = 16384;
     static constexpr qint64 LargestArea = 40LL * 1024 * 1024;
-    // A bitmap whose pixels take this much or more is read into memory of its own.
-    static constexpr qint64 OwnMemoryFrom = PixelMemory::LargeFrom;
 
     PictureLoader(MetafileRenderer* metafiles, const ScreenMetrics* screen);
 

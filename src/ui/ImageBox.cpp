@@ -11,13 +11,17 @@
 namespace {
 
 // A large picture's first paint is the first touch of as large a part of its window's pixels,
-// just made for a window that size: in huge pages, it is not stopped at every small page.
-void preferHugePagesBeneath(QWidget* widget)
+// just made for a window that size: in huge pages, it is not stopped at every small page. The
+// pixels already advised (`advised`) are not advised again.
+void preferHugePagesBeneath(QWidget* widget, const void*& advised)
 {
     QBackingStore* store = widget->window()->backingStore();
     QPaintDevice* device = store ? store->paintDevice() : nullptr;
     if (device && device->devType() == QInternal::Image) {
         const auto* pixels = static_cast<const QImage*>(device);
+        if (pixels->constBits() == advised)
+            return;
+        advised = pixels->constBits();
         PixelMemory::preferHugePages(pixels->constBits(), pixels->sizeInBytes());
     }
 }
@@ -64,7 +68,7 @@ void ImageBox::paintEvent(QPaintEvent*)
     if (m_picture.isNull())
         return;
     if (qint64(m_picture.width()) * m_picture.height() * m_picture.depth() / 8 >= PixelMemory::LargeFrom)
-        preferHugePagesBeneath(this);
+        preferHugePagesBeneath(this, m_advisedPixels);
     QPainter painter(this);
     if (m_stretch)
         painter.drawPixmap(rect(), m_picture);

@@ -34,5 +34,6 @@ private:
 
     QPixmap m_picture;
     bool m_stretch = false;
-    bool m_pressed = false; // a click needs the left press on the image too
+    bool m_pressed = false;                // a click needs the left press on the image too
+    const void* m_advisedPixels = nullptr; // the window's pixels last given the huge-page advice
 };

@@ -4,6 +4,7 @@
 #include "WmfWriter.h"
 
 #include "media/PictureLoader.h"
+#include "platform/PixelMemory.h"
 #include "platform/linux/HelperMetafileRenderer.h"
 
 #include <QBuffer>
@@ -397,7 +398,7 @@ private slots:
         QBuffer buffer;
         buffer.setData(bytes);
         QVERIFY(QImageReader(&buffer, "bmp").read(&want));
-        QVERIFY(want.sizeInBytes() >= PictureLoader::OwnMemoryFrom);
+        QVERIFY(want.sizeInBytes() >= PixelMemory::LargeFrom);
         PictureLoader loader(&m_helper, &m_screen);
         const auto picture = loader.load(write("grande.bmp", bytes));
         QVERIFY(picture);
