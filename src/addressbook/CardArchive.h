@@ -3,8 +3,11 @@
 #include "addressbook/AddressCard.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+
+class Database;
 
 // What moving cards between the archive and an exchange file needs of the archive.
 class CardArchive
@@ -27,17 +30,8 @@ public:
     virtual bool commitChanges() = 0;
     virtual void rollbackChanges() = 0;
 
-    // The first card equal to `old`, field by field, replaced or deleted (for the sync with a
-    // server); false when there is none or it could not be written.
-    virtual bool replaceCard(const AddressCard& old, const AddressCard& now)
-    {
-        Q_UNUSED(old);
-        Q_UNUSED(now);
-        return false;
-    }
-    virtual bool removeCard(const AddressCard& card)
-    {
-        Q_UNUSED(card);
-        return false;
-    }
+    // The database behind the archive, and its table's field names by position, when there is
+    // one (the sync keeps its records there).
+    virtual Database* database() const { return nullptr; }
+    virtual QStringList fieldNames() const { return {}; }
 };

@@ -29,17 +29,11 @@ public:
     bool addCard(const AddressCard& card) override;
     bool commitChanges() override;
     void rollbackChanges() override;
-    bool replaceCard(const AddressCard& old, const AddressCard& now) override;
-    bool removeCard(const AddressCard& card) override;
+    Database* database() const override;
+    // The table's field names by position; empty when the table is not the archive's.
+    QStringList fieldNames() const override;
 
 private:
-    Database* database() const;
-    // The table's field names by position; empty when the table is not the archive's.
-    QStringList fieldNames() const;
-    // Runs `statement` on the first row equal to `card` ("%1" stands for its rowid); the
-    // statement's own values come first in `values`.
-    bool onCard(const QString& statement, QVariantList values, const AddressCard& card);
-
     std::function<Database*()> m_database;
     std::optional<QSqlQuery> m_insert;
 };

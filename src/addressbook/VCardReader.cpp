@@ -174,8 +174,9 @@ public:
                 dropTrailingSeparators(c[f]);
             }
         }
-        out.skipped = m_unreadable || (c[Cognome].isEmpty() && c[Nome].isEmpty() && c[Societa].isEmpty());
-        if (out.skipped)
+        out.nameless = !m_unreadable && c[Cognome].isEmpty() && c[Nome].isEmpty() && c[Societa].isEmpty();
+        out.skipped = m_unreadable || out.nameless;
+        if (m_unreadable)
             out.shortened = false;
         return out;
     }

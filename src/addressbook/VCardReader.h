@@ -24,6 +24,7 @@ public:
         bool skipped = false;   // not usable: unterminated, unreadable, or with no name at all
         bool shortened = false; // a value was cut to its field's size
         bool tooLarge = false;  // skipped: what it holds for the archive is above MaxCard
+        bool nameless = false;  // skipped for having no name alone: the rest of `card` was read
     };
 
     // A content line longer than this, after unfolding, is not kept.

@@ -1,5 +1,6 @@
 #include "carddav/CardMerge.h"
 
+#include "addressbook/Characters.h"
 #include "addressbook/VCardLineReader.h"
 #include "addressbook/VCardProperty.h"
 #include "addressbook/VCardReader.h"
@@ -8,6 +9,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <functional>
 
 namespace CardMerge {
@@ -98,17 +100,47 @@ QString fieldOf(const VCardProperty& p, int field, const Sizes& sizes)
     return c ? (*c)[field] : QString();
 }
 
+// The printed form of an address (street; post code and town; country), as a quoted parameter
+// value: lines joined by \n, no double quote in it.
+QByteArray addressLabel(const QStringList& adr)
+{
+    QStringList lines;
+    for (const QString& line : {adr[2], (adr[5] + QLatin1Char(' ') + adr[3]).trimmed(), adr[6]}) {
+        if (!line.isEmpty())
+            lines << line;
+    }
+    QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
+    text.replace('"', '\'').replace("\n", "\\n");
+    return '"' + text + '"';
+}
+
 } // namespace
 
-std::optional<AddressCard> toCard(const QByteArray& vcard, const Sizes& sizes)
+std::optional<AddressCard> toCard(const QByteArray& vcard, const Sizes& sizes, bool* shortened)
 {
     QBuffer buffer;
     buffer.setData(vcard);
     buffer.open(QIODevice::ReadOnly);
     VCardReader reader(&buffer, sizes);
     VCardReader::Card card;
-    if (!reader.open() || !reader.next(card) || card.skipped)
+    if (!reader.open() || !reader.next(card) || (card.skipped && !card.nameless))
         return std::nullopt;
+    if (card.nameless) {
+        const auto filled = std::find_if(std::begin(NameFallback), std::end(NameFallback),
+                                         [&](int f) { return !card.card[f].isEmpty(); });
+        if (filled == std::end(NameFallback))
+            return std::nullopt;
+        // Already cut to its own field's size; the surname's may be smaller.
+        QString& name = card.card[Cognome];
+        name = card.card[*filled];
+        if (sizes[Cognome] > 0 && name.size() > sizes[Cognome]) {
+            const qsizetype keep = Characters::prefixLength(name, sizes[Cognome]);
+            card.shortened = card.shortened || keep < name.size();
+            name.truncate(keep);
+        }
+    }
+    if (shortened)
+        *shortened = card.shortened;
     return card.card;
 }
 
@@ -194,10 +226,17 @@ QByteArray merged(const QByteArray& server, const AddressCard& ours, const Sizes
             c[3] = ours[Citta];
             c[5] = ours[CodPostale];
             c[6] = ours[Nazione];
-            if (none && c.join(QString()).isEmpty())
+            const bool labelled = std::any_of(adr->p.parameters.cbegin(), adr->p.parameters.cend(), [](const auto& p) {
+                return p.name.trimmed().toUpper() == "LABEL";
+            });
+            if (none && c.join(QString()).isEmpty()) {
                 adr->removed = true;
-            else
+            } else {
                 setValue(adr->p, joined(c));
+                // A label written for the old address is written again for the new one.
+                if (labelled)
+                    adr->p.parameters.append({"LABEL", addressLabel(c), true});
+            }
         } else if (!none) {
             add("ADR:" + joined({{}, {}, ours[Indirizzo], ours[Citta], {}, ours[CodPostale], ours[Nazione]}));
         }

@@ -11,8 +11,14 @@
 // properties behind the fields that changed, and keeps every other line as it was.
 namespace CardMerge {
 
-// The archive's card for a server card; nothing when the card is unusable (no name at all).
-std::optional<AddressCard> toCard(const QByteArray& vcard, const CardField::Sizes& sizes = CardField::defaultSizes);
+// A card with no name (a phone's card with only a number, say) takes one from what it has, the
+// first of these that is filled.
+inline constexpr int NameFallback[] = {CardField::EMail, CardField::Telefono, CardField::Fax};
+
+// The archive's card for a server card; nothing when it cannot be read or holds nothing to name
+// it by. `shortened` tells whether a value was cut to its field's size.
+std::optional<AddressCard> toCard(const QByteArray& vcard, const CardField::Sizes& sizes = CardField::defaultSizes,
+                                  bool* shortened = nullptr);
 
 // A new server card for ours, with the given UID.
 QByteArray newCard(const AddressCard& ours, const QByteArray& uid);

@@ -1,54 +1,444 @@
 #include "carddav/CardSync.h"
 
-#include "carddav/CardDavClient.h"
 #include "carddav/CardMerge.h"
 #include "carddav/SyncArchive.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
-// Actions carried out together: their server cards come in one request, so that memory stays
-// bounded however large the book.
-constexpr qsizetype Window = 200;
 // Changes here in one batch at most.
-constexpr int MaxBatch = 1000;
+constexpr int MaxBatch = 500;
+// How long the sync works at a stretch before it lets the event loop run.
+constexpr qint64 SliceMs = 8;
 
-const QString WriteError = QStringLiteral("La rubrica non si può scrivere.");
+const QString WriteError = QStringLiteral("la rubrica non si può scrivere.");
 
-SyncRecord recordOf(const QString& href, const QByteArray& etag, const AddressCard& card)
+// The last part of an href, to name a card to the user.
+QString nameOf(const QString& href)
 {
-    return {href, etag, cardHash(card), cardIdentity(card), cardFields(card)};
+    return QUrl::fromPercentEncoding(href.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty).toUtf8());
 }
 
 } // namespace
 
-CardSync::CardSync(CardDavClient& client, SyncArchive& archive, SyncState& state, QString statePath, QObject* parent)
+CardSync::CardSync(CardDavClient& client, SyncArchive& archive, QObject* parent)
     : QObject(parent)
     , m_client(client)
     , m_archive(archive)
-    , m_state(state)
-    , m_statePath(std::move(statePath))
 {
 }
 
-bool CardSync::fail(const QString& why)
+void CardSync::start(const QUrl& book)
 {
-    m_error = why;
-    flush();
-    return false;
-}
+    m_book = book;
+    m_counts = Counts();
+    m_error.clear();
+    m_damage.clear();
+    m_authFailed = false;
+    m_cancelled = false;
+    m_running = true;
+    m_plan.clear();
+    m_received.clear();
+    m_rawCards.clear();
+    m_toFetch.clear();
+    m_fetchNext = 0;
+    m_next = 0;
+    m_fetchedTo = 0;
+    m_batchOpen = false;
+    m_sizes = m_archive.fieldSizes();
 
-void CardSync::keep(int record, const SyncRecord& r)
-{
-    if (record >= 0) {
-        m_records[record] = r;
-        m_dropped[record] = false;
-    } else {
-        m_added.append(r);
-        ++m_addedHashes[r.hash];
+    if (!m_archive.cards(m_local)) {
+        QTimer::singleShot(0, this, [this] { fail(QStringLiteral("la rubrica non si può leggere.")); });
+        return;
     }
+    for (StoredCard& c : m_local)
+        c.hash = cardHash(c.card);
+    // Records are trusted only when they are of this book and sound.
+    const bool readable = m_archive.readRecords(m_records);
+    if (!readable)
+        m_damage = QStringLiteral("non si possono leggere");
+    else if (m_records.book == m_book.toString() && !m_records.list.isEmpty())
+        m_damage = recordsDamage(m_records.list);
+    m_trusted = readable && m_records.book == m_book.toString() && m_damage.isEmpty();
+    m_reset = !m_trusted;
+    if (!m_trusted) {
+        m_records.list.clear();
+        m_records.token.clear();
+    }
+
+    QPointer<CardSync> self(this);
+    if (m_trusted && !m_records.token.isEmpty()) {
+        // RFC 6578 where the server offers it: only what changed since the last complete sync.
+        m_client.changesSince(book, m_records.token, [self](bool ok, const CardDavClient::Changes& c) {
+            if (!self)
+                return;
+            if (!ok && self->m_client.syncUnsupported() && !self->m_client.cancelled()) {
+                self->m_client.listCards(self->m_book, [self](bool ok, const CardDavClient::Listing& l) {
+                    if (self)
+                        self->listed(ok, l.etags, l.token, l.outside);
+                });
+                return;
+            }
+            QHash<QString, QByteArray> etags;
+            if (ok) {
+                etags.reserve(self->m_records.list.size() + c.changed.size());
+                for (const SyncRecord& r : self->m_records.list)
+                    etags.insert(r.href, r.etag);
+                for (const QString& href : c.deleted)
+                    etags.remove(href);
+                for (auto it = c.changed.constBegin(); it != c.changed.constEnd(); ++it)
+                    etags.insert(it.key(), it.value());
+            }
+            self->listed(ok, etags, c.token, c.outside);
+        });
+    } else {
+        m_client.listCards(book, [self](bool ok, const CardDavClient::Listing& l) {
+            if (self)
+                self->listed(ok, l.etags, l.token, l.outside);
+        });
+    }
+}
+
+void CardSync::cancel()
+{
+    m_cancelled = true;
+    m_client.cancel();
+}
+
+void CardSync::listed(bool ok, const QHash<QString, QByteArray>& etags, const QByteArray& token,
+                      const QStringList& outside)
+{
+    if (!ok)
+        return failClient();
+    m_server = etags;
+    m_token = token;
+    m_counts.outside += outside;
+    m_plan = planSync(m_records.list, m_server, m_local);
+    // The server cards new to the records are read first, to be paired with ours by content.
+    for (const SyncAction& a : std::as_const(m_plan)) {
+        if (a.kind == SyncAction::Download && a.record < 0)
+            m_toFetch.append(a.href);
+    }
+    fetchNew();
+}
+
+void CardSync::takeServerCards(const QList<CardDavClient::Card>& cards)
+{
+    for (const CardDavClient::Card& c : cards) {
+        Received r;
+        r.etag = c.etag.isEmpty() ? m_server.value(c.href) : c.etag;
+        r.card = CardMerge::toCard(c.vcard, m_sizes, &r.shortened);
+        m_received.insert(c.href, r);
+    }
+}
+
+void CardSync::fetchNew()
+{
+    if (m_cancelled)
+        return fail(QStringLiteral("Annullato."));
+    emit progress(int(m_fetchNext), int(m_toFetch.size() + m_plan.size()));
+    if (m_fetchNext >= m_toFetch.size())
+        return paired();
+    const QStringList hrefs = m_toFetch.mid(m_fetchNext, Window);
+    m_fetchNext += hrefs.size();
+    QPointer<CardSync> self(this);
+    m_client.fetch(m_book, hrefs, [self](bool ok, const CardDavClient::Fetched& f) {
+        if (!self)
+            return;
+        if (!ok)
+            return self->failClient();
+        self->takeServerCards(f.cards);
+        for (const QString& href : f.tooLarge)
+            self->m_received.insert(href, {self->m_server.value(href), std::nullopt, false});
+        self->m_counts.outside += f.outside;
+        self->fetchNew();
+    });
+}
+
+void CardSync::paired()
+{
+    QHash<QString, QByteArray> serverHashes;
+    for (auto it = m_received.constBegin(); it != m_received.constEnd(); ++it) {
+        if (it->card)
+            serverHashes.insert(it.key(), cardHash(*it->card));
+    }
+    pairByContent(m_plan, m_local, serverHashes);
+    if (!m_trusted) {
+        // Nothing recorded to go by: what cannot be paired would be a copy on the other side
+        // when the two sides hold the same people. Many such cards are asked about first.
+        int send = 0, take = 0;
+        for (const SyncAction& a : std::as_const(m_plan)) {
+            send += a.kind == SyncAction::Upload;
+            take += a.kind == SyncAction::Download && m_received.value(a.href).card.has_value();
+        }
+        const bool many = (send > FewUnpaired && !m_server.isEmpty()) || (take > FewUnpaired && !m_local.isEmpty());
+        // A no changes nothing, records included: the next sync asks again.
+        if (many && confirmUnpaired && !confirmUnpaired(send, take))
+            return fail(QStringLiteral("nessuna scheda è stata inviata o ricevuta."));
+    }
+    m_next = 0;
+    m_fetchedTo = 0;
+    step();
+}
+
+void CardSync::fetchWindow()
+{
+    // The commit at each window bounds what an interruption can take back.
+    if (!commit())
+        return fail(WriteError);
+    m_fetchedTo = std::min(m_plan.size(), m_next + Window);
+    m_rawCards.clear();
+    QStringList needed;
+    for (qsizetype i = m_next; i < m_fetchedTo; ++i) {
+        const SyncAction& a = m_plan[i];
+        const bool known = a.record >= 0;
+        if (known
+            && (a.kind == SyncAction::Download || a.kind == SyncAction::DownloadEdit
+                || a.kind == SyncAction::Conflict || a.kind == SyncAction::UploadEdit))
+            needed.append(a.href);
+    }
+    if (needed.isEmpty())
+        return step();
+    QPointer<CardSync> self(this);
+    m_client.fetch(m_book, needed, [self](bool ok, const CardDavClient::Fetched& f) {
+        if (!self)
+            return;
+        if (!ok)
+            return self->failClient();
+        self->takeServerCards(f.cards);
+        for (const CardDavClient::Card& c : f.cards)
+            self->m_rawCards.insert(c.href, c.vcard);
+        self->m_counts.outside += f.outside;
+        for (const QString& href : f.tooLarge)
+            self->m_counts.keptThere.append(nameOf(href));
+        self->step();
+    });
+}
+
+void CardSync::step()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (m_next < m_plan.size()) {
+        if (m_next >= m_fetchedTo)
+            return fetchWindow();
+        emit progress(int(m_fetchNext + m_next), int(m_toFetch.size() + m_plan.size()));
+        if (m_cancelled)
+            return fail(QStringLiteral("Annullato."));
+        const SyncAction a = m_plan[m_next++];
+        if (!act(a))
+            return;
+        if (m_batchSize >= MaxBatch && !commit())
+            return fail(WriteError);
+        if (slice.elapsed() >= SliceMs) {
+            QTimer::singleShot(0, this, &CardSync::step);
+            return;
+        }
+    }
+    end();
+}
+
+bool CardSync::act(const SyncAction& a)
+{
+    const auto received = m_received.constFind(a.href);
+    const bool have = received != m_received.constEnd();
+    const StoredCard* local = a.local >= 0 ? &m_local[a.local] : nullptr;
+    switch (a.kind) {
+    case SyncAction::Pair:
+        if (!keep(a.href, have ? received->etag : a.etag, local->row, &local->card))
+            return stop(WriteError);
+        ++m_counts.paired;
+        return true;
+    case SyncAction::Upload:
+        upload(a, local->card, local->row);
+        return false;
+    case SyncAction::UploadEdit:
+        if (!m_rawCards.contains(a.href)) {
+            ++m_counts.left; // deleted there meanwhile
+            return true;
+        }
+        uploadEdit(a);
+        return false;
+    case SyncAction::Download: {
+        if (!have) {
+            ++m_counts.left; // deleted there meanwhile
+            return true;
+        }
+        if (!received->card) {
+            // Nothing the archive can hold: it stays there as it is, and is never deleted.
+            if (!keep(a.href, received->etag, 0, nullptr))
+                return stop(WriteError);
+            m_counts.keptThere.append(nameOf(a.href));
+            return true;
+        }
+        if (!beginLocal())
+            return stop(WriteError);
+        const qint64 row = m_archive.add(*received->card);
+        if (row <= 0 || !keep(a.href, received->etag, row, &*received->card))
+            return stop(WriteError);
+        ++m_batchSize;
+        ++m_counts.downloaded;
+        m_counts.shortened += received->shortened;
+        return true;
+    }
+    case SyncAction::DownloadEdit:
+        if (!have || !received->card) {
+            ++m_counts.left;
+            return true;
+        }
+        if (*received->card != local->card) {
+            if (!beginLocal() || !m_archive.replace(local->row, *received->card))
+                return stop(WriteError);
+            ++m_batchSize;
+            m_counts.shortened += received->shortened;
+        }
+        if (!keep(a.href, received->etag, local->row, &*received->card))
+            return stop(WriteError);
+        ++m_counts.downloaded;
+        return true;
+    case SyncAction::DeleteRemote:
+        deleteRemote(a);
+        return false;
+    case SyncAction::DeleteLocal:
+        if (!beginLocal() || !m_archive.remove(local->row) || !drop(a.href))
+            return stop(WriteError);
+        ++m_batchSize;
+        ++m_counts.deletedLocal;
+        return true;
+    case SyncAction::Conflict: {
+        if (!have || !received->card) {
+            ++m_counts.left;
+            return true;
+        }
+        if (*received->card == local->card) {
+            // The same change on both sides (or ours, sent before an interruption).
+            if (!keep(a.href, received->etag, local->row, &local->card))
+                return stop(WriteError);
+            return true;
+        }
+        // Both kept on both sides: the server's card comes here, ours goes there as a new card.
+        // What is here is committed first, so that an interruption after the upload finds our
+        // card unrecorded, and pairs it with its copy there.
+        if (!beginLocal())
+            return stop(WriteError);
+        const qint64 row = m_archive.add(*received->card);
+        if (row <= 0 || !keep(a.href, received->etag, row, &*received->card) || !commit())
+            return stop(WriteError);
+        ++m_counts.conflicts;
+        SyncAction ours = a;
+        ours.record = -1;
+        upload(ours, local->card, local->row);
+        return false;
+    }
+    case SyncAction::Forget:
+        if (!drop(a.href))
+            return stop(WriteError);
+        return true;
+    }
+    return true;
+}
+
+void CardSync::upload(const SyncAction& a, const AddressCard& card, qint64 row)
+{
+    // The UID comes from the book, the card and its row: sent again after an interruption, the
+    // card meets itself (412) instead of making a copy.
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(m_book.toString().toUtf8());
+    h.addData(m_local[a.local].hash);
+    h.addData(QByteArray::number(row));
+    const QByteArray uid = "pravento-" + h.result().toHex().left(32);
+    const QString href = m_book.path(QUrl::FullyEncoded) + QString::fromLatin1(uid) + QStringLiteral(".vcf");
+    const QString old = a.record >= 0 ? m_records.list[a.record].href : QString();
+    const bool conflict = a.kind == SyncAction::Conflict;
+    QPointer<CardSync> self(this);
+    m_client.put(m_book, href, CardMerge::newCard(card, uid), {},
+                 [self, href, old, row, card, conflict](const CardDavClient::Reply& r) {
+                     if (!self)
+                         return;
+                     auto recorded = [self, href, old, row, card, conflict](const QByteArray& etag) {
+                         if ((!old.isEmpty() && !self->drop(old)) || !self->keep(href, etag, row, &card))
+                             return self->fail(WriteError);
+                         self->m_counts.uploaded += conflict ? 0 : 1;
+                         self->step();
+                     };
+                     if (r.status == 412) {
+                         // Already there: it is ours when it still reads as our card.
+                         self->m_client.fetch(self->m_book, {href}, [self, href, card, recorded](
+                                                                        bool ok, const CardDavClient::Fetched& f) {
+                             if (!self)
+                                 return;
+                             if (!ok)
+                                 return self->failClient();
+                             if (f.cards.size() == 1
+                                 && CardMerge::toCard(f.cards[0].vcard, self->m_sizes) == std::optional(card))
+                                 return recorded(f.cards[0].etag);
+                             ++self->m_counts.left;
+                             self->step();
+                         });
+                         return;
+                     }
+                     if (!r.ok())
+                         return self->fail(r.error);
+                     recorded(r.etag);
+                 });
+}
+
+void CardSync::uploadEdit(const SyncAction& a)
+{
+    const StoredCard& local = m_local[a.local];
+    const Received& there = m_received[a.href];
+    const QByteArray body = CardMerge::merged(m_rawCards.value(a.href), local.card, m_sizes);
+    QPointer<CardSync> self(this);
+    const QString href = a.href;
+    const qint64 row = local.row;
+    const AddressCard card = local.card;
+    m_client.put(m_book, href, body, there.etag, [self, href, row, card](const CardDavClient::Reply& r) {
+        if (!self)
+            return;
+        if (r.status == 412) {
+            ++self->m_counts.left; // changed there meanwhile: the next sync finds a conflict
+            return self->step();
+        }
+        if (!r.ok())
+            return self->fail(r.error);
+        if (!self->keep(href, r.etag, row, &card))
+            return self->fail(WriteError);
+        ++self->m_counts.uploaded;
+        self->step();
+    });
+}
+
+void CardSync::deleteRemote(const SyncAction& a)
+{
+    QPointer<CardSync> self(this);
+    const QString href = a.href;
+    m_client.remove(m_book, href, a.etag, [self, href](const CardDavClient::Reply& r) {
+        if (!self)
+            return;
+        if (r.status == 412) {
+            ++self->m_counts.left; // changed there meanwhile: the next sync brings it back
+            return self->step();
+        }
+        if (!r.ok())
+            return self->fail(r.error);
+        if (!self->drop(href))
+            return self->fail(WriteError);
+        ++self->m_counts.deletedRemote;
+        self->step();
+    });
+}
+
+void CardSync::end()
+{
+    emit progress(int(m_toFetch.size() + m_plan.size()), int(m_toFetch.size() + m_plan.size()));
+    // The token is kept only once every change up to it is in both places.
+    if (!beginLocal() || !m_archive.setToken(m_counts.left == 0 ? m_token : QByteArray()) || !commit())
+        return fail(WriteError);
+    done(true);
 }
 
 bool CardSync::beginLocal()
@@ -59,308 +449,74 @@ bool CardSync::beginLocal()
         return false;
     m_batchOpen = true;
     m_batchSize = 0;
-    m_recordsBefore = m_records;
-    m_droppedBefore = m_dropped;
-    m_addedBefore = m_added;
-    m_countsBefore = m_counts;
+    if (m_reset) {
+        // Records not trusted are replaced, at the first change, by those of this sync.
+        if (!m_archive.resetRecords(m_book.toString())) {
+            m_archive.rollback();
+            m_batchOpen = false;
+            return false;
+        }
+    }
     return true;
 }
 
-bool CardSync::commitBatch()
+bool CardSync::commit()
 {
     if (!m_batchOpen)
         return true;
     m_batchOpen = false;
-    if (m_archive.commit())
+    if (m_archive.commit()) {
+        m_reset = false;
         return true;
-    // Nothing of the batch is here: nor is it recorded.
+    }
+    // Nothing of the batch is here, nor recorded.
     m_archive.rollback();
-    m_records = m_recordsBefore;
-    m_dropped = m_droppedBefore;
-    m_added = m_addedBefore;
-    m_addedHashes.clear();
-    for (const SyncRecord& r : m_added)
-        ++m_addedHashes[r.hash];
-    m_counts = m_countsBefore;
     return false;
 }
 
-void CardSync::saveRecords()
+bool CardSync::keep(const QString& href, const QByteArray& etag, qint64 row, const AddressCard* card)
 {
-    m_lastSave = QDateTime::currentMSecsSinceEpoch();
-    QList<SyncRecord> records;
-    records.reserve(m_records.size() + m_added.size());
-    for (qsizetype i = 0; i < m_records.size(); ++i) {
-        if (!m_dropped[i])
-            records.append(m_records[i]);
-    }
-    records += m_added;
-    m_state.records = records;
-    if (!m_statePath.isEmpty())
-        m_state.save(m_statePath);
-}
-
-bool CardSync::flush()
-{
-    const bool committed = commitBatch();
-    saveRecords();
-    return committed;
-}
-
-// Before a request: no batch stays open while the server is waited for.
-bool CardSync::toServer()
-{
-    return !m_batchOpen || flush();
-}
-
-// The records as they stand are written at most once a second, and at the end.
-bool CardSync::saveSometimes()
-{
-    if (QDateTime::currentMSecsSinceEpoch() - m_lastSave < 1000 && m_batchSize < MaxBatch)
-        return true;
-    return flush();
-}
-
-bool CardSync::serverCards(const QUrl& book, QHash<QString, QByteArray>& etags, QByteArray& token)
-{
-    // RFC 6578 where the server offers it: only what changed since the last complete sync.
-    if (!m_state.token.isEmpty()) {
-        QHash<QString, QByteArray> changed;
-        QStringList deleted;
-        if (m_client.changesSince(book, m_state.token, changed, deleted, token)) {
-            etags.clear();
-            for (const SyncRecord& r : m_state.records)
-                etags.insert(r.href, r.etag);
-            for (const QString& href : deleted)
-                etags.remove(href);
-            for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
-                etags.insert(it.key(), it.value());
-            return true;
-        }
-        if (!m_client.syncUnsupported())
-            return fail(m_client.errorString());
-    }
-    token = m_client.syncToken(book);
-    if (m_client.cancelled())
-        return fail(m_client.errorString());
-    if (!m_client.listCards(book, etags))
-        return fail(m_client.errorString());
-    return true;
-}
-
-bool CardSync::upload(const QUrl& book, const AddressCard& card, int replacesRecord)
-{
-    // The UID comes from the book and the card: sent again after an interruption, the card
-    // meets itself (412) instead of making a copy.
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(book.toString().toUtf8());
-    const QByteArray hash = cardHash(card);
-    h.addData(hash);
-    for (int equal = m_addedHashes.value(hash); equal > 0; --equal) // two equal cards get two UIDs
-        h.addData("+");
-    const QByteArray uid = "pravento-" + h.result().toHex().left(32);
-    if (!toServer())
-        return fail(WriteError);
-    const QUrl url = book.resolved(QUrl(QString::fromLatin1(uid) + QStringLiteral(".vcf")));
-    CardDavClient::Reply r = m_client.put(url, CardMerge::newCard(card, uid), {});
-    if (r.status == 412) {
-        // Already there: it is ours when it still reads as our card.
-        QList<CardDavClient::Card> there;
-        if (!m_client.fetch(book, {url.path()}, there))
-            return fail(m_client.errorString());
-        if (there.size() == 1 && CardMerge::toCard(there[0].vcard, m_archive.fieldSizes()) == card) {
-            keep(replacesRecord, recordOf(url.path(), there[0].etag, card));
-            m_metAgain.insert(url.path());
-            ++m_counts.uploaded;
-        } else {
-            ++m_counts.left;
-        }
-        return true;
-    }
-    if (!r.ok())
-        return fail(r.error);
-    if (r.etag.isEmpty()) {
-        QHash<QString, QByteArray> etags;
-        QList<CardDavClient::Card> there;
-        if (m_client.fetch(book, {url.path()}, there) && there.size() == 1)
-            r.etag = there[0].etag;
-    }
-    keep(replacesRecord, recordOf(url.path(), r.etag, card));
-    ++m_counts.uploaded;
-    return true;
-}
-
-bool CardSync::uploadEdit(const QUrl& book, int record, const AddressCard& card, const QByteArray& serverCard,
-                          const QByteArray& etag)
-{
-    const QString href = m_records[record].href;
-    if (!toServer())
-        return fail(WriteError);
-    const CardDavClient::Reply r = m_client.put(book.resolved(QUrl(href)),
-                                                CardMerge::merged(serverCard, card, m_archive.fieldSizes()), etag);
-    if (r.status == 412) {
-        ++m_counts.left; // changed there meanwhile: the next sync finds a conflict
-        return true;
-    }
-    if (!r.ok())
-        return fail(r.error);
-    QByteArray newEtag = r.etag;
-    if (newEtag.isEmpty()) {
-        QList<CardDavClient::Card> there;
-        if (m_client.fetch(book, {href}, there) && there.size() == 1)
-            newEtag = there[0].etag;
-    }
-    keep(record, recordOf(href, newEtag, card));
-    ++m_counts.uploaded;
-    return true;
-}
-
-bool CardSync::run(const QUrl& book)
-{
-    m_counts = Counts();
-    m_error.clear();
-    m_records = m_state.records;
-    m_dropped = QList<bool>(m_records.size(), false);
-    m_added.clear();
-    m_addedHashes.clear();
-    m_batchOpen = false;
-    m_lastSave = QDateTime::currentMSecsSinceEpoch();
-    m_metAgain.clear();
-
-    QList<AddressCard> local;
-    if (!m_archive.cards(local))
-        return fail(QStringLiteral("La rubrica non si può leggere."));
-    QHash<QString, QByteArray> server;
-    QByteArray token;
-    if (!serverCards(book, server, token))
+    if (!beginLocal())
         return false;
-    const QList<SyncAction> plan = planSync(m_records, server, local);
-
-    const CardField::Sizes sizes = m_archive.fieldSizes();
-    QHash<QString, CardDavClient::Card> cards;
-    int done = 0;
-    for (const SyncAction& a : plan) {
-        if (done % Window == 0) {
-            // The server cards this window of the plan needs, fetched together.
-            QStringList needed;
-            for (qsizetype i = done; i < std::min(plan.size(), done + Window); ++i) {
-                const SyncAction::Kind k = plan[i].kind;
-                if (k == SyncAction::Download || k == SyncAction::DownloadEdit || k == SyncAction::Conflict
-                    || k == SyncAction::UploadEdit)
-                    needed.append(plan[i].href);
-            }
-            cards.clear();
-            QList<CardDavClient::Card> fetched;
-            if (!needed.isEmpty()) {
-                if (!toServer())
-                    return fail(WriteError);
-                if (!m_client.fetch(book, needed, fetched))
-                    return fail(m_client.errorString());
-            }
-            for (const CardDavClient::Card& c : fetched)
-                cards.insert(c.href, c);
-        }
-        emit progress(done++, int(plan.size()));
-        if (m_client.cancelled())
-            return fail(QStringLiteral("Annullato."));
-        const auto there = cards.constFind(a.href);
-        const bool haveServerCard = there != cards.constEnd();
-        const std::optional<AddressCard> serverCard = haveServerCard ? CardMerge::toCard(there->vcard, sizes)
-                                                                     : std::nullopt;
-        switch (a.kind) {
-        case SyncAction::Upload:
-            if (!upload(book, local[a.local], a.record))
-                return false;
-            break;
-        case SyncAction::UploadEdit:
-            if (!haveServerCard) {
-                ++m_counts.left;
-                break;
-            }
-            if (!uploadEdit(book, a.record, local[a.local], there->vcard, there->etag))
-                return false;
-            break;
-        case SyncAction::Download:
-            if (a.record < 0 && m_metAgain.contains(a.href))
-                break; // ours, sent before an interruption and recorded just now: not a new card
-            if (!haveServerCard) {
-                ++m_counts.left; // deleted meanwhile
-                break;
-            }
-            if (!serverCard) { // a card the archive cannot hold (no name): recorded, not shown
-                keep(a.record, {a.href, there->etag, {}, {}, {}});
-                break;
-            }
-            if (!beginLocal() || !m_archive.add(*serverCard))
-                return fail(WriteError);
-            ++m_batchSize;
-            keep(a.record, recordOf(a.href, there->etag, *serverCard));
-            ++m_counts.downloaded;
-            break;
-        case SyncAction::DownloadEdit:
-            if (!haveServerCard || !serverCard) {
-                ++m_counts.left;
-                break;
-            }
-            if (*serverCard != local[a.local]) {
-                if (!beginLocal() || !m_archive.replace(local[a.local], *serverCard))
-                    return fail(WriteError);
-                ++m_batchSize;
-            }
-            keep(a.record, recordOf(a.href, there->etag, *serverCard));
-            ++m_counts.downloaded;
-            break;
-        case SyncAction::DeleteRemote: {
-            if (!toServer())
-                return fail(WriteError);
-            const CardDavClient::Reply r = m_client.remove(book.resolved(QUrl(a.href)), a.etag);
-            if (r.ok() || r.status == 404) {
-                m_dropped[a.record] = true;
-                ++m_counts.deletedRemote;
-            } else if (r.status == 412) {
-                ++m_counts.left;
-            } else {
-                return fail(r.error);
-            }
-            break;
-        }
-        case SyncAction::DeleteLocal:
-            if (!beginLocal() || !m_archive.remove(local[a.local]))
-                return fail(WriteError);
-            ++m_batchSize;
-            m_dropped[a.record] = true;
-            ++m_counts.deletedLocal;
-            break;
-        case SyncAction::Conflict:
-            if (!haveServerCard || !serverCard) {
-                ++m_counts.left;
-                break;
-            }
-            if (*serverCard == local[a.local]) {
-                // The same change on both sides (or ours, sent before an interruption).
-                keep(a.record, recordOf(a.href, there->etag, *serverCard));
-                break;
-            }
-            // Both kept on both sides: the server's card comes here, ours goes there as a new card.
-            if (!beginLocal() || !m_archive.add(*serverCard))
-                return fail(WriteError);
-            ++m_batchSize;
-            keep(a.record, recordOf(a.href, there->etag, *serverCard));
-            if (!upload(book, local[a.local], -1))
-                return false;
-            --m_counts.uploaded;
-            ++m_counts.conflicts;
-            break;
-        case SyncAction::Forget: m_dropped[a.record] = true; break;
-        }
-        if (!saveSometimes())
-            return fail(WriteError);
+    SyncRecord r{href, etag, row, {}, {}};
+    if (card) {
+        r.hash = cardHash(*card);
+        r.fields = cardFields(*card);
     }
-    emit progress(done, int(plan.size()));
-    if (!commitBatch())
-        return fail(WriteError);
-    // The token is kept only once every change up to it is in both places.
-    m_state.token = m_counts.left ? QByteArray() : token;
-    saveRecords();
-    return true;
+    return m_archive.keepRecord(r);
+}
+
+bool CardSync::drop(const QString& href)
+{
+    return beginLocal() && m_archive.dropRecord(href);
+}
+
+void CardSync::failClient()
+{
+    fail(m_cancelled || m_client.cancelled() ? QStringLiteral("Annullato.") : m_client.errorString());
+}
+
+void CardSync::fail(const QString& why)
+{
+    if (!m_running)
+        return;
+    m_error = m_cancelled ? QStringLiteral("Annullato.") : why;
+    // What is done is consistent at every step: it is kept.
+    if (m_batchOpen) {
+        if (!commit() && m_error != WriteError)
+            m_error += QStringLiteral(" Inoltre ") + WriteError;
+    }
+    done(false);
+}
+
+bool CardSync::stop(const QString& why)
+{
+    fail(why);
+    return false;
+}
+
+void CardSync::done(bool ok)
+{
+    m_running = false;
+    emit finished(ok);
 }

@@ -1,23 +1,27 @@
 #pragma once
 
-#include "carddav/SyncState.h"
+#include "carddav/CardDavClient.h"
+#include "carddav/SyncPlan.h"
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
-class CardDavClient;
+#include <functional>
+
 class SyncArchive;
 
-// One sync of the archive with one address book: asks the server what changed, plans, then
-// carries the plan out a window of cards at a time (their server cards fetched together). The
-// archive's changes are stored in batches, each committed before the records that tell of it
-// are saved, and never left open while the server is asked: a sync cancelled or cut off leaves
-// both sides consistent (a change is applied and recorded, or neither) and the next one goes on
-// from there. New cards get a UID made from the
-// card, so that sending one again after an interruption finds it already there.
+// One sync of the archive with one address book, run from the event loop: it asks the server
+// what changed, plans, then carries the plan out a window of cards at a time (their server
+// cards fetched together), never holding the loop for long. Every change here is stored in the
+// same transaction as its record, so a sync cancelled, cut off or killed leaves the archive and
+// its records agreeing, and the next sync goes on from there.
+//
+// Records it cannot trust (none yet, of another book, or damaged) are never acted on: the sync
+// then deletes nothing on either side and pairs the cards of both sides by content, as a first
+// sync does, sending and taking only what it cannot pair.
 class CardSync : public QObject
 {
     Q_OBJECT
@@ -30,59 +34,96 @@ public:
         int deletedRemote = 0;
         int deletedLocal = 0;
         int conflicts = 0; // edited on both sides: kept twice
-        int left = 0;      // changed again meanwhile, or refused: the next sync sees them
+        int left = 0;      // changed again meanwhile: the next sync sees them
+        int paired = 0;    // equal on both sides, not recorded before: only recorded
+        int shortened = 0; // received with values longer than their fields: cut to fit
+        QStringList keptThere; // server cards the archive cannot hold, left there untouched
+        QStringList outside;   // hrefs the server named outside the address book: ignored
     };
 
-    CardSync(CardDavClient& client, SyncArchive& archive, SyncState& state, QString statePath,
-             QObject* parent = nullptr);
+    // Cards that a sync without trusted records sends or takes without asking.
+    static constexpr int FewUnpaired = 5;
+    // Actions carried out together: their server cards are fetched in one request.
+    static constexpr qsizetype Window = 100;
 
-    // False when the sync stopped (error(), or cancelled); the counts say what was done.
-    bool run(const QUrl& book);
+    CardSync(CardDavClient& client, SyncArchive& archive, QObject* parent = nullptr);
+
+    // Starts the sync; finished() tells its end.
+    void start(const QUrl& book);
+    void cancel();
+
+    // Asked, in a sync without trusted records, before it sends `send` and takes `take` cards it
+    // could not pair when both are many and both sides hold cards: false stops it. Unset: yes.
+    std::function<bool(int send, int take)> confirmUnpaired;
 
     const Counts& counts() const { return m_counts; }
+    // Why the sync stopped (Italian); empty after a sync that went through.
     QString error() const { return m_error; }
+    // Why the last sync's records were not trusted, when they were damaged; empty otherwise.
+    QString damage() const { return m_damage; }
+    bool authenticationFailed() const { return m_authFailed; }
 
 signals:
     void progress(int done, int total);
+    void finished(bool ok);
 
 private:
-    bool serverCards(const QUrl& book, QHash<QString, QByteArray>& etags, QByteArray& token);
-    bool upload(const QUrl& book, const AddressCard& card, int replacesRecord);
-    bool uploadEdit(const QUrl& book, int record, const AddressCard& card, const QByteArray& serverCard,
-                    const QByteArray& etag);
-    void keep(int record, const SyncRecord& r);
-    // Before a change here: opens a batch when none is.
+    struct Received
+    {
+        QByteArray etag;
+        std::optional<AddressCard> card;
+        bool shortened = false;
+    };
+
+    void listed(bool ok, const QHash<QString, QByteArray>& etags, const QByteArray& token,
+                const QStringList& outside);
+    void fetchNew();
+    void paired();
+    void step();
+    void fetchWindow();
+    // Carries out the action at m_next; false when it waits for the server (it calls step() again
+    // when the answer is in) or the sync has stopped.
+    bool act(const SyncAction& a);
+    void upload(const SyncAction& a, const AddressCard& card, qint64 row);
+    void uploadEdit(const SyncAction& a);
+    void deleteRemote(const SyncAction& a);
+    void end();
+
     bool beginLocal();
-    // Commits the open batch; when that fails, undoes it and its records.
-    bool commitBatch();
-    // Writes the records as they stand to the state file.
-    void saveRecords();
-    // Commits the open batch and saves the records.
-    bool flush();
-    // Before a request to the server: commits the open batch.
-    bool toServer();
-    // Flushes once a second, or when the batch is full.
-    bool saveSometimes();
-    bool fail(const QString& why);
+    bool commit();
+    bool keep(const QString& href, const QByteArray& etag, qint64 row, const AddressCard* card);
+    bool drop(const QString& href);
+    void takeServerCards(const QList<CardDavClient::Card>& cards);
+    void fail(const QString& why);
+    bool stop(const QString& why); // fail(why), and false
+    void failClient();
+    void done(bool ok);
 
     CardDavClient& m_client;
     SyncArchive& m_archive;
-    SyncState& m_state;
-    QString m_statePath;
+    QUrl m_book;
+    CardField::Sizes m_sizes{};
     Counts m_counts;
     QString m_error;
-    QList<SyncRecord> m_records; // the records as the sync goes, in the order of the plan's indexes
-    QList<bool> m_dropped;
-    QList<SyncRecord> m_added;
-    // How many of m_added have each card hash.
-    QHash<QByteArray, int> m_addedHashes;
-    QSet<QString> m_metAgain; // our cards found already on the server (sent before an interruption)
-    qint64 m_lastSave = 0;
-    // The batch of changes here not yet committed, and the records and counts from before it.
+    QString m_damage;
+    bool m_authFailed = false;
+    bool m_running = false;
+    bool m_cancelled = false;
+
+    QList<StoredCard> m_local;
+    SyncRecords m_records;
+    bool m_trusted = false;
+    bool m_reset = false; // the records are to be started again at the first write
+    QByteArray m_token;
+    QHash<QString, QByteArray> m_server;
+    QList<SyncAction> m_plan;
+    qsizetype m_next = 0;
+    qsizetype m_fetchedTo = 0; // the plan's actions whose server cards were asked for
+    QHash<QString, Received> m_received;
+    QHash<QString, QByteArray> m_rawCards; // the server cards of the current window
+    QStringList m_toFetch;
+    qsizetype m_fetchNext = 0;
     bool m_batchOpen = false;
     int m_batchSize = 0;
-    QList<SyncRecord> m_recordsBefore;
-    QList<bool> m_droppedBefore;
-    QList<SyncRecord> m_addedBefore;
-    Counts m_countsBefore;
+    int m_steps = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/DbEngine.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,49 +134,73 @@ private slots:
         QCOMPARE(archive.cardCount(), 1001);
     }
 
-    // The sync replaces and deletes a card found by its fields: the first equal one only, an
-    // empty field matching a box left empty.
-    void replaceAndRemoveByFields()
+    // As the sync writes: cards by row and the records beside them, stored together all or none
+    // in the archive's own file, where any SQLite tool reads them.
+    void syncWritesCardsAndRecordsTogether()
     {
-        std::unique_ptr<Database> db = ArchiveFiles::openNew(m_dir.filePath("sync.mdb"));
+        const QString path = m_dir.filePath("sync.mdb");
+        std::unique_ptr<Database> db = ArchiveFiles::openNew(path);
         QVERIFY(db);
         DatabaseCardArchive archive([&] { return db.get(); });
-        const AddressCard rossi = card({"Rossi", "Anna"}), bianchi = card({"Bianchi", "", "Acme"});
-        QVERIFY(archive.beginChanges());
-        for (const AddressCard& c : {rossi, bianchi, rossi})
-            QVERIFY(archive.addCard(c));
-        QVERIFY(archive.commitChanges());
-        const AddressCard moved = card({"Rossi", "Anna", "", "Via Po 1"});
-        QVERIFY(archive.replaceCard(rossi, moved));
-        QCOMPARE(cardsOf(archive), (QList<AddressCard>{moved, bianchi, rossi}));
-        QVERIFY(archive.removeCard(bianchi));
-        QVERIFY(!archive.removeCard(bianchi));
-        QVERIFY(!archive.replaceCard(card({"Nessuno"}), moved));
-        QCOMPARE(cardsOf(archive), (QList<AddressCard>{moved, rossi}));
-
-        // As the sync writes: a batch of changes stored all or none, a change outside one at once.
         ArchiveForSync forSync(archive);
-        const AddressCard verdi = card({"Verdi"}), renamed = card({"Rossini", "Anna"});
-        for (bool keep : {false, true}) {
-            QVERIFY(forSync.begin());
-            QVERIFY(!forSync.begin());
-            QVERIFY(forSync.add(verdi));
-            QVERIFY(forSync.replace(rossi, renamed));
-            QVERIFY(forSync.remove(moved));
-            QCOMPARE(cardsOf(archive), (QList<AddressCard>{renamed, verdi}));
-            if (keep) {
-                QVERIFY(forSync.commit());
-            } else {
-                forSync.rollback();
-                QCOMPARE(cardsOf(archive), (QList<AddressCard>{moved, rossi}));
-            }
-        }
-        QVERIFY(!forSync.commit());
-        QVERIFY(forSync.add(bianchi));
+        const AddressCard rossi = card({"Rossi", "Anna"}), bianchi = card({"Bianchi", "", "Acme"});
+        SyncRecords records;
+        QVERIFY(forSync.readRecords(records)); // never synced: no records, and no damage
+        QVERIFY(records.book.isEmpty() && records.list.isEmpty());
+
+        QVERIFY(forSync.begin());
+        QVERIFY(!forSync.begin());
+        const qint64 a = forSync.add(rossi), b = forSync.add(bianchi), c = forSync.add(rossi);
+        QVERIFY(a > 0 && b > a && c > b);
+        QVERIFY(forSync.resetRecords("https://dav/rubrica/"));
+        const SyncRecord ra{"/r/a%23.vcf", "\"1\"", a, cardHash(rossi), cardFields(rossi)};
+        const SyncRecord rb{"/r/b.vcf", "\"2\"", b, cardHash(bianchi), cardFields(bianchi)};
+        const SyncRecord kept{"/r/nota.vcf", "\"3\"", 0, {}, {}};
+        for (const SyncRecord& r : {ra, rb, kept})
+            QVERIFY(forSync.keepRecord(r));
+        QVERIFY(forSync.setToken("token-1"));
+        QVERIFY(forSync.commit());
+
+        // A change and its record, taken back together.
+        const AddressCard moved = card({"Rossi", "Anna", "", "Via Po 1"});
+        QVERIFY(forSync.begin());
+        QVERIFY(forSync.replace(a, moved));
+        QVERIFY(forSync.remove(b));
+        QVERIFY(!forSync.remove(b));
+        QVERIFY(forSync.dropRecord(rb.href));
+        QVERIFY(forSync.keepRecord({"/r/altra.vcf", "\"4\"", a, cardHash(moved), {}})); // takes a's place
+        forSync.rollback();
+        QCOMPARE(cardsOf(archive), (QList<AddressCard>{rossi, bianchi, rossi}));
+        QVERIFY(forSync.readRecords(records));
+        QCOMPARE(records.book, QStringLiteral("https://dav/rubrica/"));
+        QCOMPARE(records.token, QByteArray("token-1"));
+        QCOMPARE(records.list, (QList<SyncRecord>{ra, rb, kept}));
+
+        QVERIFY(forSync.begin());
+        QVERIFY(forSync.replace(c, moved));
+        QVERIFY(forSync.keepRecord({"/r/altra.vcf", "\"4\"", a, cardHash(moved), {}}));
+        QVERIFY(forSync.commit());
         db->Close();
-        db = DBEngine::OpenDatabase(m_dir.filePath("sync.mdb"), true, false);
+        db = DBEngine::OpenDatabase(path, true, false);
         QVERIFY(db);
-        QCOMPARE(cardsOf(archive), (QList<AddressCard>{renamed, verdi, bianchi}));
+        QCOMPARE(cardsOf(archive), (QList<AddressCard>{rossi, bianchi, moved}));
+        QVERIFY(forSync.readRecords(records));
+        QCOMPARE(records.list.size(), 3);
+        QCOMPARE(records.list[2].href, QStringLiteral("/r/altra.vcf"));
+        QCOMPARE(records.list[2].row, a);
+        QVERIFY(recordsDamage(records.list).isEmpty());
+        QList<StoredCard> stored;
+        QVERIFY(forSync.cards(stored));
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[2].row, c);
+        QCOMPARE(stored[2].card, moved);
+        db->Close();
+
+        // Another SQLite tool reads the records as plain tables.
+        QProcess sqlite;
+        sqlite.start("sqlite3", {path, "SELECT href FROM SchedeSincronizzate ORDER BY rowid; PRAGMA integrity_check;"});
+        QVERIFY(sqlite.waitForFinished(30000));
+        QCOMPARE(sqlite.readAllStandardOutput(), QByteArray("/r/b.vcf\n/r/nota.vcf\n/r/altra.vcf\nok\n"));
     }
 
     void notLoaded()

@@ -2,24 +2,63 @@
 
 #include "carddav/SyncArchive.h"
 
+#include <QMap>
+
 #include <optional>
 
-// The address book in memory, for the sync's tests.
+// The address book in memory, for the sync's tests: cards by row, and the records beside them,
+// both taken back together by rollback().
 class MemorySyncArchive : public SyncArchive
 {
 public:
-    QList<AddressCard> list;
+    struct Stored
+    {
+        QMap<qint64, AddressCard> cards;
+        SyncRecords records;
+        bool recordsReadable = true;
+    };
+    Stored now;
+    qint64 lastRow = 0;
     bool failWrites = false;
     bool failCommits = false;
-    int commits = 0;                          // batches stored
-    int writesOutside = 0;                    // changes made outside any batch
-    std::optional<QList<AddressCard>> before; // the cards when the open batch began
+    int commits = 0;               // batches stored
+    std::optional<Stored> before; // as it was when the open batch began
 
+    QList<AddressCard> list() const { return now.cards.values(); }
+    void setList(const QList<AddressCard>& cards)
+    {
+        now.cards.clear();
+        for (const AddressCard& c : cards)
+            now.cards.insert(++lastRow, c);
+    }
+    // The row of the first card equal to `card`; 0 when there is none.
+    qint64 rowOf(const AddressCard& card) const
+    {
+        for (auto it = now.cards.constBegin(); it != now.cards.constEnd(); ++it) {
+            if (*it == card)
+                return it.key();
+        }
+        return 0;
+    }
+
+    CardField::Sizes fieldSizes() const override { return CardField::defaultSizes; }
+    bool cards(QList<StoredCard>& out) override
+    {
+        out.clear();
+        for (auto it = now.cards.constBegin(); it != now.cards.constEnd(); ++it)
+            out.append({it.key(), *it, {}});
+        return true;
+    }
+    bool readRecords(SyncRecords& out) override
+    {
+        out = now.records;
+        return now.recordsReadable;
+    }
     bool begin() override
     {
         if (before)
             return false;
-        before = list;
+        before = now;
         return true;
     }
     bool commit() override
@@ -33,40 +72,54 @@ public:
     void rollback() override
     {
         if (before)
-            list = *before;
+            now = *before;
         before.reset();
     }
-
-    CardField::Sizes fieldSizes() const override { return CardField::defaultSizes; }
-    bool cards(QList<AddressCard>& out) override
+    qint64 add(const AddressCard& card) override
     {
-        out = list;
+        if (failWrites || !before)
+            return 0;
+        now.cards.insert(++lastRow, card);
+        return lastRow;
+    }
+    bool replace(qint64 row, const AddressCard& card) override
+    {
+        if (failWrites || !before || !now.cards.contains(row))
+            return false;
+        now.cards[row] = card;
         return true;
     }
-    bool add(const AddressCard& card) override
+    bool remove(qint64 row) override { return !failWrites && before && now.cards.remove(row) == 1; }
+    bool keepRecord(const SyncRecord& r) override
     {
-        if (failWrites)
+        if (failWrites || !before)
             return false;
-        writesOutside += before ? 0 : 1;
-        list.append(card);
+        now.records.list.removeIf(
+            [&](const SyncRecord& o) { return o.href == r.href || (r.row > 0 && o.row == r.row); });
+        now.records.list.append(r);
         return true;
     }
-    bool replace(const AddressCard& old, const AddressCard& now) override
+    bool dropRecord(const QString& href) override
     {
-        const qsizetype i = list.indexOf(old);
-        if (failWrites || i < 0)
+        if (failWrites || !before)
             return false;
-        writesOutside += before ? 0 : 1;
-        list[i] = now;
+        now.records.list.removeIf([&](const SyncRecord& o) { return o.href == href; });
         return true;
     }
-    bool remove(const AddressCard& card) override
+    bool resetRecords(const QString& book) override
     {
-        const qsizetype i = list.indexOf(card);
-        if (failWrites || i < 0)
+        if (failWrites || !before)
             return false;
-        writesOutside += before ? 0 : 1;
-        list.removeAt(i);
+        now.records = SyncRecords();
+        now.records.book = book;
+        now.recordsReadable = true;
+        return true;
+    }
+    bool setToken(const QByteArray& token) override
+    {
+        if (failWrites || !before)
+            return false;
+        now.records.token = token;
         return true;
     }
 };

@@ -120,6 +120,61 @@ private slots:
         }
     }
 
+    // A label printed for the address follows it when the address changes here.
+    void addressLabelFollowsTheAddress()
+    {
+        const QByteArray server = readFile(QStringLiteral(SAMPLES_DIR "/server-4.0.vcf"));
+        std::optional<AddressCard> ours = CardMerge::toCard(server);
+        QVERIFY(ours);
+        (*ours)[CardField::Citta] = QStringLiteral("Tivoli");
+        (*ours)[CardField::CodPostale] = QStringLiteral("00019");
+        const QByteArray merged = CardMerge::merged(server, *ours);
+        QCOMPARE(CardMerge::toCard(merged), ours);
+        QByteArray adr;
+        for (const QByteArray& line : linesOf(merged)) {
+            if (line.startsWith("ADR"))
+                adr = line;
+        }
+        QVERIFY2(adr.contains("LABEL=\"Piazza Navona 1\\n00019 Tivoli\""), adr.constData());
+        QVERIFY2(adr.contains("TYPE=home"), adr.constData());
+    }
+
+    // A phone's card with no name takes one from what it has; one with nothing to name it by is
+    // not for the archive. Left alone here, its server card keeps its empty name.
+    void namelessCard_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("e-mail and number") << QByteArray("TEL:+39 347 1\r\nEMAIL:ada@esempio.it\r\n")
+                                           << QStringLiteral("ada@esempio.it") << false;
+        QTest::newRow("number") << QByteArray("TEL;TYPE=CELL:+39 347 1\r\n") << QStringLiteral("+39 347 1") << false;
+        QTest::newRow("fax") << QByteArray("TEL;TYPE=FAX:051 2\r\n") << QStringLiteral("051 2") << false;
+        QTest::newRow("long e-mail") << QByteArray("EMAIL:nome.cognome.lunghissimo@esempio.it\r\n")
+                                     << QStringLiteral("nome.cognome.lunghissimo@ese") << true;
+        QTest::newRow("a note alone") << QByteArray("NOTE:portineria\r\n") << QString() << false;
+    }
+
+    void namelessCard()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, surname);
+        QFETCH(bool, shortened);
+        const QByteArray server = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nN:;;;;\r\nFN:\r\n" + lines + "END:VCARD\r\n";
+        bool cut = false;
+        const std::optional<AddressCard> c = CardMerge::toCard(server, CardField::defaultSizes, &cut);
+        if (surname.isEmpty()) {
+            QVERIFY(!c);
+            return;
+        }
+        QVERIFY(c);
+        QCOMPARE((*c)[CardField::Cognome], surname);
+        QCOMPARE(cut, shortened);
+        AddressCard noted = *c;
+        noted[CardField::Commenti] = QStringLiteral("nota");
+        QVERIFY(linesOf(CardMerge::merged(server, noted)).contains("N:;;;;"));
+    }
+
     void newCardHasItsUid()
     {
         AddressCard c;

@@ -8,6 +8,7 @@
 #include "FakeDialogs.h"
 #include "FakePasswordStore.h"
 #include "MemoryArchive.h"
+#include "Phone.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,59 +51,55 @@ class TestSyncCommands : public QObject
     }
 
     // The server's cards: href and ETag, and their hashes as the archive reads them.
-    void serverCards(const QUrl& book, QHash<QString, QByteArray>& etags, QHash<QString, QByteArray>& hashes)
+    void serverCards(const QUrl& book, QHash<QByteArray, QByteArray>& etags, QHash<QByteArray, QByteArray>& hashes)
     {
-        CardDavClient client(m_server->url(), m_server->user(), m_server->password());
-        QList<CardDavClient::Card> cards;
-        QVERIFY(client.listCards(book, etags));
-        QVERIFY(client.fetch(book, etags.keys(), cards));
-        for (const CardDavClient::Card& c : cards)
-            hashes.insert(c.href, cardHash(CardMerge::toCard(c.vcard).value_or(AddressCard())));
+        Phone phone(m_server->url(), m_server->user(), m_server->password());
+        const QByteArray path = book.path(QUrl::FullyEncoded).toUtf8();
+        etags = phone.list(path);
+        for (auto it = etags.constBegin(); it != etags.constEnd(); ++it)
+            hashes.insert(it.key(), cardHash(CardMerge::toCard(phone.get(it.key()).body).value_or(AddressCard())));
     }
 
-    // Both sides as the state file says: every record names a card the server holds at the
-    // recorded version and a card the archive holds as recorded; every card that came from one
-    // side to the other is recorded. `unrecordedOnServer` is how many of ours may be on the
+    // Both sides as the records say: every record names a card the server holds at the recorded
+    // version and a card the archive holds, at its row, as recorded; every card that came from
+    // one side to the other is recorded. `unrecordedOnServer` is how many of ours may be on the
     // server without a record (the one under way when the sync was cut off).
-    void checkConsistent(const QUrl& book, const QString& statePath, const MemorySyncArchive& archive,
-                         const QList<AddressCard>& ours, const QSet<QString>& theirs, int unrecordedOnServer,
-                         int* records)
+    void checkConsistent(const QUrl& book, const MemorySyncArchive& archive, const QList<AddressCard>& ours,
+                         const QSet<QByteArray>& theirs, int unrecordedOnServer, int* records)
     {
-        SyncState state;
-        QVERIFY(state.load(statePath));
-        QHash<QString, QByteArray> etags, hashes;
+        QHash<QByteArray, QByteArray> etags, hashes;
         serverCards(book, etags, hashes);
-        QMultiHash<QByteArray, int> local;
-        for (qsizetype i = 0; i < archive.list.size(); ++i)
-            local.insert(cardHash(archive.list[i]), int(i));
-        QSet<QString> recorded;
+        QSet<QByteArray> recorded;
         QSet<QByteArray> recordedHashes;
-        for (const SyncRecord& r : state.records) {
-            QVERIFY2(etags.contains(r.href), qPrintable(r.href));
-            QCOMPARE(etags.value(r.href), r.etag);
-            QCOMPARE(hashes.value(r.href), r.hash);
-            QVERIFY2(local.contains(r.hash), qPrintable(r.href));
-            QVERIFY2(!recorded.contains(r.href), qPrintable(r.href));
-            recorded.insert(r.href);
+        for (const SyncRecord& r : archive.now.records.list) {
+            const QByteArray href = r.href.toUtf8();
+            QVERIFY2(etags.contains(href), qPrintable(r.href));
+            QCOMPARE(etags.value(href), r.etag);
+            QCOMPARE(hashes.value(href), r.hash);
+            QVERIFY2(archive.now.cards.contains(r.row), qPrintable(r.href));
+            QCOMPARE(cardHash(archive.now.cards.value(r.row)), r.hash);
+            QVERIFY2(!recorded.contains(href), qPrintable(r.href));
+            recorded.insert(href);
             recordedHashes.insert(r.hash);
         }
         // Here: our own cards, and the server's only with their record.
         QSet<QByteArray> ourHashes;
         for (const AddressCard& c : ours)
             ourHashes.insert(cardHash(c));
-        for (const AddressCard& c : archive.list)
+        const QList<AddressCard> here = archive.list();
+        for (const AddressCard& c : here)
             QVERIFY(ourHashes.contains(cardHash(c)) || recordedHashes.contains(cardHash(c)));
-        QCOMPARE(archive.list.size(), ours.size() + (recordedHashes - ourHashes).size());
+        QCOMPARE(here.size(), ours.size() + (recordedHashes - ourHashes).size());
         // There: the phone's cards, ours with their record, and at most the one cut off.
         int unrecorded = 0;
         for (auto it = etags.constBegin(); it != etags.constEnd(); ++it) {
             if (theirs.contains(it.key()) || recorded.contains(it.key()))
                 continue;
-            QVERIFY2(ourHashes.contains(hashes.value(it.key())), qPrintable(it.key()));
+            QVERIFY2(ourHashes.contains(hashes.value(it.key())), it.key().constData());
             ++unrecorded;
         }
         QVERIFY2(unrecorded <= unrecordedOnServer, qPrintable(QString::number(unrecorded)));
-        *records = int(state.records.size());
+        *records = int(archive.now.records.list.size());
     }
 
     // Fills the settings window when it opens, finds the books and picks `book`.
@@ -150,7 +147,7 @@ private slots:
 
         AddressCard c;
         c[CardField::Cognome] = QStringLiteral("Marini");
-        m_archive.list = {c, c};
+        m_archive.setList({c, c});
         m_dialogs.boxes.clear();
         SyncCommands(context()).sync();
         QCOMPARE(m_dialogs.boxes.size(), 1);
@@ -184,20 +181,21 @@ private slots:
         m_passwords.write(state.user + QLatin1Char('@') + state.server, m_server->password());
 
         // A phone put 20 cards there; 60 are here.
-        QSet<QString> theirs;
+        QSet<QByteArray> theirs;
         {
-            CardDavClient phone(m_server->url(), m_server->user(), m_server->password());
+            Phone phone(m_server->url(), m_server->user(), m_server->password());
             for (int i = 0; i < 20; ++i) {
                 const QByteArray uid = "telefono-" + QByteArray::number(i);
-                const QUrl url = book.resolved(QUrl(QString::fromLatin1(uid + ".vcf")));
-                QVERIFY(phone.put(url, CardMerge::newCard(card(QStringLiteral("Telefono"), i), uid), {}).ok());
-                theirs.insert(url.path());
+                const QByteArray href = book.path(QUrl::FullyEncoded).toUtf8() + uid + ".vcf";
+                QVERIFY(phone.put(href, CardMerge::newCard(card(QStringLiteral("Telefono"), i), uid)).ok());
+                theirs.insert(href);
             }
         }
         MemorySyncArchive archive;
+        QList<AddressCard> ours;
         for (int i = 0; i < 60; ++i)
-            archive.list.append(card(QStringLiteral("Rubrica"), i));
-        const QList<AddressCard> ours = archive.list;
+            ours.append(card(QStringLiteral("Rubrica"), i));
+        archive.setList(ours);
         const int total = 80;
 
         // The user waits for the box and presses Annulla once it has gone some way.
@@ -227,13 +225,17 @@ private slots:
         SyncCommands(c).sync();
         watch.stop();
         QVERIFY2(doneAtAnnulla >= 10, "the progress box never showed with Annulla");
-        QCOMPARE(m_dialogs.boxes.size(), 1);
-        QCOMPARE(m_dialogs.boxes[0].style, MsgStyle::Critical);
-        QVERIFY2(m_dialogs.boxes[0].text.contains(QStringLiteral("la prossima sincronizzazione riprende")),
+        // Nothing recorded to go by, and none of the cards pair: the user was asked first.
+        QCOMPARE(m_dialogs.boxes.size(), 2);
+        QCOMPARE(m_dialogs.boxes[0].style, MsgStyle::YesNoQuestion);
+        QVERIFY2(m_dialogs.boxes[0].text.contains(QStringLiteral("60")) && m_dialogs.boxes[0].text.contains("20"),
                  qPrintable(m_dialogs.boxes[0].text));
+        QCOMPARE(m_dialogs.boxes[1].style, MsgStyle::Critical);
+        QVERIFY2(m_dialogs.boxes[1].text.contains(QStringLiteral("la prossima sincronizzazione riprende")),
+                 qPrintable(m_dialogs.boxes[1].text));
 
         int records = 0;
-        checkConsistent(book, m_dir.filePath(statePath), archive, ours, theirs, 1, &records);
+        checkConsistent(book, archive, ours, theirs, 1, &records);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(records > 0 && records < total, qPrintable(QString::number(records)));
@@ -244,8 +246,8 @@ private slots:
         QCOMPARE(m_dialogs.boxes.size(), 1);
         QVERIFY2(m_dialogs.boxes[0].text.startsWith(QStringLiteral("Sincronizzazione completata.")),
                  qPrintable(m_dialogs.boxes[0].text));
-        QCOMPARE(archive.list.size(), total);
-        checkConsistent(book, m_dir.filePath(statePath), archive, ours, theirs, 0, &records);
+        QCOMPARE(archive.list().size(), total);
+        checkConsistent(book, archive, ours, theirs, 0, &records);
         QCOMPARE(records, total);
 
         // And one more finds nothing left to do.
@@ -254,18 +256,18 @@ private slots:
         QCOMPARE(m_dialogs.boxes.size(), 1);
         QVERIFY2(m_dialogs.boxes[0].text.contains(QStringLiteral("0 schede inviate al server.\n0 schede ricevute")),
                  qPrintable(m_dialogs.boxes[0].text));
-        QCOMPARE(archive.list.size(), total);
+        QCOMPARE(archive.list().size(), total);
     }
 
     void noKeyringNoSync()
     {
         m_passwords.available = false;
         m_dialogs.boxes.clear();
-        const qsizetype before = m_archive.list.size();
+        const qsizetype before = m_archive.list().size();
         QVERIFY(!SyncCommands(context()).sync());
         QCOMPARE(m_dialogs.boxes.size(), 1);
         QCOMPARE(m_dialogs.boxes[0].style, MsgStyle::Critical);
-        QCOMPARE(m_archive.list.size(), before);
+        QCOMPARE(m_archive.list().size(), before);
         m_passwords.available = true;
     }
 };
