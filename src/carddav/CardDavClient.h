@@ -164,6 +164,7 @@ private:
                       std::function<void(bool, const Changes&)> done);
     struct FetchRun;
     void fetchNext(std::shared_ptr<FetchRun> run);
+    void fetchOne(std::shared_ptr<FetchRun> run);
 
     QNetworkAccessManager* m_net;
     QTimer* m_idle;

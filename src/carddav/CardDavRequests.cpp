@@ -187,6 +187,7 @@ struct CardDavClient::FetchRun
     QUrl book;
     QStringList hrefs;
     QList<std::pair<qsizetype, qsizetype>> ranges; // still to ask for: first index, count
+    QStringList missing;                           // asked for, not in the answer: asked for again one by one
     Fetched fetched;
     std::function<void(bool, const Fetched&)> done;
 };
@@ -210,6 +211,8 @@ void CardDavClient::fetch(const QUrl& book, const QStringList& hrefs, std::funct
 
 void CardDavClient::fetchNext(std::shared_ptr<FetchRun> run)
 {
+    if (run->ranges.isEmpty() && !run->missing.isEmpty())
+        return fetchOne(run);
     if (run->ranges.isEmpty())
         return finish([run] { run->done(true, run->fetched); });
     const auto [first, count] = run->ranges.first();
@@ -243,7 +246,28 @@ void CardDavClient::fetchNext(std::shared_ptr<FetchRun> run)
             }
             if (resp.status >= 300 || resp.addressData.isEmpty())
                 continue;
-            run->fetched.cards.append({asked.value(DavHref::canonical(h.path), h.path), resp.etag, resp.addressData});
+            const QString href = asked.take(DavHref::canonical(h.path));
+            if (!href.isEmpty())
+                run->fetched.cards.append({href, resp.etag, resp.addressData});
+        }
+        // Some servers lose an href with an escaped "#" or "?" in a multiget, and answer 404
+        // for it, while a plain GET finds the card.
+        run->missing += asked.values();
+        fetchNext(run);
+    });
+}
+
+void CardDavClient::fetchOne(std::shared_ptr<FetchRun> run)
+{
+    const QString href = run->missing.takeFirst();
+    request("GET", urlOf(run->book, href), {}, {}, [=, this](const Reply& r) {
+        if (r.tooLarge && !m_cancelled) {
+            run->fetched.tooLarge.append(href);
+        } else if (r.ok()) {
+            run->fetched.cards.append({href, r.etag, r.body});
+        } else if (r.status != 404 && r.status != 410) { // gone since it was listed: not an error
+            fail(r.error);
+            return finish([run] { run->done(false, run->fetched); });
         }
         fetchNext(run);
     });
