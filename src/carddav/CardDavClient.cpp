@@ -1,17 +1,16 @@
 #include "carddav/CardDavClient.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include "carddav/DavHref.h"
+
+#include <QAuthenticator>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSslConfiguration>
 #include <QTimer>
 
 namespace {
 
-// Hrefs asked for in one addressbook-multiget.
-constexpr qsizetype FetchBatch = 200;
+const QString Cancelled = QStringLiteral("Annullato.");
 
 QString sslReason(const QSslError& e)
 {
@@ -38,9 +37,6 @@ QString networkReason(QNetworkReply::NetworkError e)
     case QNetworkReply::ConnectionRefusedError: return QStringLiteral("il server rifiuta la connessione");
     case QNetworkReply::HostNotFoundError: return QStringLiteral("server non trovato");
     case QNetworkReply::RemoteHostClosedError: return QStringLiteral("il server ha chiuso la connessione");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // the transfer timeout; our own Annulla is told apart
-        return QStringLiteral("il server non risponde");
     default: return QStringLiteral("connessione interrotta");
     }
 }
@@ -61,14 +57,30 @@ QString statusReason(int status)
 CardDavClient::CardDavClient(const QUrl& server, const QString& user, const QString& password, QObject* parent)
     : QObject(parent)
     , m_net(new QNetworkAccessManager(this))
+    , m_idle(new QTimer(this))
     , m_server(server)
+    , m_user(user)
+    , m_password(password)
 {
-    if (!user.isEmpty())
-        m_authorization = "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
     m_net->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(m_net, &QNetworkAccessManager::authenticationRequired, this, &CardDavClient::authenticate);
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, [this] {
+        if (!m_current)
+            return;
+        m_timedOut = true;
+        m_current->abort();
+    });
 }
 
-CardDavClient::~CardDavClient() = default;
+CardDavClient::~CardDavClient()
+{
+    if (m_current) {
+        m_current->disconnect(this);
+        m_current->abort();
+        m_current->deleteLater();
+    }
+}
 
 bool CardDavClient::isAllowed(const QUrl& url, QString* why)
 {
@@ -88,16 +100,21 @@ bool CardDavClient::isAllowed(const QUrl& url, QString* why)
     return false;
 }
 
-QUrl CardDavClient::resolved(const QUrl& base, const QString& href) const
+QUrl CardDavClient::urlOf(const QUrl& book, const QString& href)
 {
-    return base.resolved(QUrl(href));
+    return DavHref::urlOf(book, href);
+}
+
+QString CardDavClient::hrefFor(const QUrl& book, const QString& name)
+{
+    return DavHref::bookPath(book) + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
 void CardDavClient::cancel()
 {
     m_cancelled = true;
     if (m_current)
-        m_current->abort();
+        m_current->abort(); // its callback still waits for the event loop
 }
 
 bool CardDavClient::fail(const QString& why)
@@ -106,126 +123,222 @@ bool CardDavClient::fail(const QString& why)
     return false;
 }
 
-bool CardDavClient::sameOrigin(const QUrl& url) const
+// ---- the calls, one after the other
+
+void CardDavClient::enqueue(std::function<void()> start)
 {
-    return url.scheme() == m_server.scheme() && url.host().compare(m_server.host(), Qt::CaseInsensitive) == 0
-           && url.port(url.scheme() == QLatin1String("https") ? 443 : 80)
-                  == m_server.port(m_server.scheme() == QLatin1String("https") ? 443 : 80);
+    m_queue.append(std::move(start));
+    if (!m_running && !m_nextPosted) {
+        m_nextPosted = true;
+        QMetaObject::invokeMethod(this, &CardDavClient::startNext, Qt::QueuedConnection);
+    }
 }
 
-CardDavClient::Reply CardDavClient::send(const QByteArray& verb, const QUrl& url, const QByteArray& body,
-                                         const QList<std::pair<QByteArray, QByteArray>>& headers)
+void CardDavClient::startNext()
 {
-    QUrl at = url;
-    for (int hops = 0;; ++hops) {
-        Reply r = sendOnce(verb, at, body, headers);
+    m_nextPosted = false;
+    if (m_running || m_queue.isEmpty())
+        return;
+    m_running = true;
+    const std::function<void()> start = m_queue.takeFirst();
+    start();
+}
+
+void CardDavClient::finish(std::function<void()> answer)
+{
+    // Always through the event loop: a callback is never run inside a call of ours (cancel()
+    // included), and the next call starts only once it has run.
+    QMetaObject::invokeMethod(
+        this,
+        [this, answer = std::move(answer)] {
+            m_running = false;
+            answer();
+            startNext();
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- one request
+
+void CardDavClient::request(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
+                            Then then, int hops)
+{
+    requestOnce(verb, url, body, headers, [=, this](const Reply& r) {
         // 301, 302, 307 and 308 send the same request elsewhere; a 303 is an answer of its own.
         const bool moved = r.status == 301 || r.status == 302 || r.status == 307 || r.status == 308;
-        if (!moved || r.location.isEmpty() || !r.error.isEmpty())
-            return r;
-        const QUrl next = at.resolved(QUrl(QString::fromUtf8(r.location)));
+        if (!moved || r.location.isEmpty() || m_cancelled) {
+            then(r);
+            return;
+        }
+        const QUrl next = url.resolved(QUrl::fromEncoded(r.location, QUrl::TolerantMode));
         Reply refused;
         refused.status = r.status;
-        refused.url = at;
+        refused.url = url;
         if (hops >= MaxRedirects) {
             refused.error = QStringLiteral(
                 "Il server rimanda da un indirizzo all'altro senza arrivare a una risposta.");
-            return refused;
-        }
-        if (!next.isValid() || (at.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))) {
+        } else if (!next.isValid()
+                   || (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))) {
             refused.error = QStringLiteral("Il server rimanda a un indirizzo senza HTTPS: la richiesta non è stata "
                                            "seguita.");
-            return refused;
-        }
-        if (QString why; !isAllowed(next, &why)) {
+        } else if (QString why; !isAllowed(next, &why)) {
             refused.error = QStringLiteral("Il server rimanda a un indirizzo non ammesso. ") + why;
-            return refused;
         }
-        at = next;
-    }
+        if (!refused.error.isEmpty()) {
+            then(refused);
+            return;
+        }
+        request(verb, next, body, headers, then, hops + 1);
+    });
 }
 
-CardDavClient::Reply CardDavClient::sendOnce(const QByteArray& verb, const QUrl& url, const QByteArray& body,
-                                             const QList<std::pair<QByteArray, QByteArray>>& headers)
+void CardDavClient::requestOnce(const QByteArray& verb, const QUrl& address, const QByteArray& body,
+                                const Headers& headers, Then then)
 {
     Reply r;
-    r.url = url;
-    if (m_cancelled) {
-        r.error = QStringLiteral("Annullato.");
-        return r;
-    }
-    if (QString why; !isAllowed(url, &why)) {
+    r.url = address;
+    if (m_cancelled)
+        r.error = Cancelled;
+    else if (QString why; !isAllowed(address, &why))
         r.error = why;
-        return r;
+    if (!r.error.isEmpty()) {
+        then(r);
+        return;
     }
+    QUrl url = address;
+    url.setUserInfo(QString()); // a login goes only through authenticate()
     QNetworkRequest request(url);
-    request.setTransferTimeout(m_limits.idleMs);
-    // The password goes only to the server it was given for.
-    if (!m_authorization.isEmpty() && sameOrigin(url))
-        request.setRawHeader("Authorization", m_authorization);
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           verb == "PUT" ? "text/vcard; charset=utf-8" : "application/xml; charset=utf-8");
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
 
+    m_body.clear();
+    m_tooLarge = m_timedOut = m_loginTried = false;
+    m_loginRefused.clear();
+    m_sslErrors.clear();
     QNetworkReply* reply = m_net->sendCustomRequest(request, verb, body);
     m_current = reply;
-    QList<QSslError> sslErrors;
-    bool tooLarge = false;
-    QEventLoop loop;
-    QTimer total;
-    total.setSingleShot(true);
-    bool timedOut = false;
-    connect(&total, &QTimer::timeout, reply, [&] {
-        timedOut = true;
+    m_idle->start(m_limits.idleMs);
+
+    const auto alive = [this, reply] {
+        if (reply == m_current && !m_timedOut)
+            m_idle->start(m_limits.idleMs);
+    };
+    const auto tooLarge = [this, reply] {
+        m_tooLarge = true;
         reply->abort();
+    };
+    connect(reply, &QNetworkReply::uploadProgress, this, alive);
+    connect(reply, &QNetworkReply::downloadProgress, this, alive);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge, this] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_limits.maxAnswer)
+            tooLarge();
     });
-    connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) { sslErrors = errors; });
-    connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (r.body.size() + reply->bytesAvailable() > m_limits.maxAnswer) {
-            tooLarge = true;
-            reply->abort();
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, alive, tooLarge] {
+        alive();
+        if (m_body.size() + reply->bytesAvailable() > m_limits.maxAnswer) {
+            tooLarge();
             return;
         }
-        r.body += reply->readAll();
+        m_body += reply->readAll();
     });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    total.start(m_limits.totalMs);
-    // User input goes on being delivered: the progress box's Annulla must be heard (the box is
-    // window-modal, so the rest of the window stays out of reach meanwhile).
-    if (!reply->isFinished())
-        loop.exec();
-    if (!tooLarge && reply->isOpen() && reply->bytesAvailable() + r.body.size() <= m_limits.maxAnswer)
-        r.body += reply->readAll();
-    m_current = nullptr;
+    connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, then] { answered(reply, then); });
+}
 
+void CardDavClient::answered(QNetworkReply* reply, const Then& then)
+{
+    m_idle->stop();
+    m_current = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+
+    Reply r;
+    r.url = reply->url();
+    if (!m_tooLarge && reply->isOpen()) {
+        if (m_body.size() + reply->bytesAvailable() > m_limits.maxAnswer)
+            m_tooLarge = true;
+        else
+            m_body += reply->readAll();
+    }
+    r.body = std::exchange(m_body, {});
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.etag = reply->rawHeader("ETag");
     r.location = reply->rawHeader("Location");
+    r.tooLarge = m_tooLarge;
     const QNetworkReply::NetworkError error = reply->error();
-    reply->deleteLater();
 
-    if (m_cancelled)
-        r.error = QStringLiteral("Annullato.");
-    else if (tooLarge)
+    if (m_cancelled) {
+        r.error = Cancelled;
+    } else if (m_tooLarge) {
         r.error = QStringLiteral("La risposta del server è troppo grande.");
-    else if (timedOut)
-        r.error = QStringLiteral("Il server non ha finito di rispondere in tempo.");
-    else if (!sslErrors.isEmpty()) {
+    } else if (m_timedOut) {
+        r.error = QStringLiteral("Il server non risponde: nessun dato da %1 secondi.").arg(m_limits.idleMs / 1000.0);
+    } else if (!m_sslErrors.isEmpty()) {
         QStringList reasons;
-        for (const QSslError& e : sslErrors) {
+        for (const QSslError& e : std::as_const(m_sslErrors)) {
             const QString reason = sslReason(e);
             if (!reasons.contains(reason))
                 reasons.append(reason);
         }
         r.error =
             QStringLiteral("Il certificato del server non è accettato: %1.").arg(reasons.join(QStringLiteral("; ")));
-    } else if (r.status == 0 && error != QNetworkReply::NoError)
+    } else if (r.status == 401 && !m_loginRefused.isEmpty()) {
+        r.error = QStringLiteral("Il server rimanda a un altro server (%1), che chiede nome utente e password: "
+                                 "quelli dati valgono solo per %2 e non sono stati mandati.")
+                      .arg(m_loginRefused.toString(), DavHref::originOf(m_server).toString());
+    } else if (r.status == 0 && error != QNetworkReply::NoError) {
         r.error = QStringLiteral("Collegamento al server non riuscito: %1.").arg(networkReason(error));
-    else if (r.status >= 400)
+    } else if (r.status >= 400) {
         r.error = statusReason(r.status);
-    return r;
+    }
+    m_body.clear();
+    then(r);
+}
+
+void CardDavClient::authenticate(QNetworkReply* reply, QAuthenticator* authenticator)
+{
+    // A login refused once is not tried again: the request ends with its 401.
+    if (reply != m_current || m_loginTried)
+        return;
+    m_loginTried = true;
+    const QUrl url = reply->url();
+    if (DavHref::sameOrigin(url, m_server)) {
+        if (m_user.isEmpty())
+            return;
+        authenticator->setUser(m_user);
+        authenticator->setPassword(m_password);
+        return;
+    }
+    // Another origin: never the user's login for this one; what it wants is asked for.
+    const QUrl origin = DavHref::originOf(url);
+    const QString key = origin.toString();
+    if (!m_otherLogins.contains(key)) {
+        QString user, password;
+        if (!askCredentials || !askCredentials(origin, user, password)) {
+            m_loginRefused = origin;
+            return;
+        }
+        m_otherLogins.insert(key, {user, password});
+    }
+    const auto& [user, password] = m_otherLogins.value(key);
+    authenticator->setUser(user);
+    authenticator->setPassword(password);
+}
+
+void CardDavClient::send(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers,
+                         std::function<void(const Reply&)> done)
+{
+    enqueue([=, this] {
+        request(verb, url, body, headers, [this, done](const Reply& r) {
+            if (!r.error.isEmpty())
+                m_error = r.error;
+            finish([done, r] { done(r); });
+        });
+    });
 }
 
 bool CardDavClient::multistatus(const Reply& r, DavXml::Answer& answer)
@@ -233,133 +346,9 @@ bool CardDavClient::multistatus(const Reply& r, DavXml::Answer& answer)
     if (!r.error.isEmpty())
         return fail(r.error);
     if (r.status != 207)
-        return fail(QStringLiteral("Il server non ha risposto come un server CardDAV (%1).").arg(r.status));
+        return fail(QStringLiteral("Il server non ha risposto come un server CardDAV (stato HTTP %1).").arg(r.status));
     answer = DavXml::parseMultistatus(r.body, m_limits.xml);
     if (!answer.ok)
         return fail(QStringLiteral("Il server ha mandato una %1.").arg(answer.error));
     return true;
-}
-
-bool CardDavClient::discover(QList<AddressBook>& books)
-{
-    books.clear();
-    const QList<std::pair<QByteArray, QByteArray>> depth0 = {{"Depth", "0"}};
-    const QByteArray principalQuery = DavXml::propfind({"current-user-principal", "resourcetype"});
-    // RFC 6764: the well-known address leads to the service; a server without it is asked
-    // at the address given.
-    QUrl context = m_server;
-    if (m_server.path().isEmpty() || m_server.path() == QLatin1String("/")) {
-        const Reply r = send("PROPFIND", m_server.resolved(QUrl(QStringLiteral("/.well-known/carddav"))),
-                             principalQuery, depth0);
-        if (r.status == 207)
-            context = r.url; // where the redirections led
-        else if (r.status == 401)
-            return fail(r.error);
-    }
-    if (m_cancelled)
-        return fail(QStringLiteral("Annullato."));
-    DavXml::Answer answer;
-    if (!multistatus(send("PROPFIND", context, principalQuery, depth0), answer))
-        return false;
-    QUrl principal = context;
-    for (const DavXml::Response& resp : answer.responses) {
-        if (!resp.principal.isEmpty())
-            principal = resolved(context, resp.principal);
-    }
-    // The address book home; a server that gives none is taken to keep the books at the principal.
-    QUrl home = principal;
-    if (!multistatus(send("PROPFIND", principal, DavXml::propfind({}, {"addressbook-home-set"}), depth0), answer))
-        return false;
-    for (const DavXml::Response& resp : answer.responses) {
-        if (!resp.addressBookHome.isEmpty())
-            home = resolved(principal, resp.addressBookHome);
-    }
-    if (!multistatus(send("PROPFIND", home, DavXml::propfind({"resourcetype", "displayname"}), {{"Depth", "1"}}),
-                     answer))
-        return false;
-    for (const DavXml::Response& resp : answer.responses) {
-        if (resp.isAddressBook) {
-            const QUrl url = resolved(home, resp.href);
-            books.append(
-                {url, resp.displayName.isEmpty() ? url.path().section(QLatin1Char('/'), -2, -2) : resp.displayName});
-        }
-    }
-    if (books.isEmpty())
-        return fail(QStringLiteral("Sul server non c'è nessuna rubrica per questo utente."));
-    return true;
-}
-
-bool CardDavClient::listCards(const QUrl& book, QHash<QString, QByteArray>& etags)
-{
-    etags.clear();
-    DavXml::Answer answer;
-    if (!multistatus(send("PROPFIND", book, DavXml::propfind({"getetag", "resourcetype"}), {{"Depth", "1"}}), answer))
-        return false;
-    for (const DavXml::Response& resp : answer.responses) {
-        if (!resp.isCollection && !resp.etag.isEmpty() && resp.status < 300)
-            etags.insert(resolved(book, resp.href).path(), resp.etag);
-    }
-    return true;
-}
-
-QByteArray CardDavClient::syncToken(const QUrl& book)
-{
-    DavXml::Answer answer;
-    if (!multistatus(send("PROPFIND", book, DavXml::propfind({"sync-token"}), {{"Depth", "0"}}), answer))
-        return {};
-    return answer.syncToken;
-}
-
-bool CardDavClient::changesSince(const QUrl& book, const QByteArray& token, QHash<QString, QByteArray>& changed,
-                                 QStringList& deleted, QByteArray& newToken)
-{
-    changed.clear();
-    deleted.clear();
-    m_syncUnsupported = false;
-    const Reply r = send("REPORT", book, DavXml::syncCollection(token), {{"Depth", "1"}});
-    if (r.status == 403 || r.status == 400 || r.status == 409 || r.status == 501 || r.status == 404) {
-        // valid-sync-token failed, or no sync-collection at all: the caller lists every ETag
-        m_syncUnsupported = true;
-        return fail(r.error);
-    }
-    DavXml::Answer answer;
-    if (!multistatus(r, answer))
-        return false;
-    for (const DavXml::Response& resp : answer.responses) {
-        const QString path = resolved(book, resp.href).path();
-        if (path == book.path())
-            continue;
-        if (resp.status == 404)
-            deleted.append(path);
-        else if (!resp.etag.isEmpty())
-            changed.insert(path, resp.etag);
-    }
-    newToken = answer.syncToken;
-    return true;
-}
-
-bool CardDavClient::fetch(const QUrl& book, const QStringList& hrefs, QList<Card>& cards)
-{
-    for (qsizetype i = 0; i < hrefs.size(); i += FetchBatch) {
-        DavXml::Answer answer;
-        if (!multistatus(send("REPORT", book, DavXml::multiget(hrefs.mid(i, FetchBatch)), {{"Depth", "1"}}), answer))
-            return false;
-        for (const DavXml::Response& resp : answer.responses) {
-            if (resp.status < 300 && !resp.addressData.isEmpty())
-                cards.append({resolved(book, resp.href).path(), resp.etag, resp.addressData});
-        }
-    }
-    return true;
-}
-
-CardDavClient::Reply CardDavClient::put(const QUrl& url, const QByteArray& vcard, const QByteArray& ifMatch)
-{
-    if (ifMatch.isEmpty())
-        return send("PUT", url, vcard, {{"If-None-Match", "*"}});
-    return send("PUT", url, vcard, {{"If-Match", ifMatch}});
-}
-
-CardDavClient::Reply CardDavClient::remove(const QUrl& url, const QByteArray& ifMatch)
-{
-    return send("DELETE", url, {}, {{"If-Match", ifMatch}});
 }

@@ -11,6 +11,7 @@ namespace {
 
 const QString Dav = QStringLiteral("DAV:");
 const QString CardDav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
+const QString NotDav = QStringLiteral("risposta che non è quella di un server CardDAV");
 
 int statusOf(const QString& line)
 {
@@ -35,10 +36,10 @@ public:
             m_xml.readNext();
             if (m_xml.isStartElement()) {
                 if (++m_depth > m_limits.maxDepth)
-                    return refused(QStringLiteral("risposta del server annidata troppo in profondità"));
+                    return refused(QStringLiteral("risposta annidata troppo in profondità"));
                 if (is(Dav, "response")) {
                     if (a.responses.size() >= m_limits.maxResponses)
-                        return refused(QStringLiteral("risposta del server con troppe schede"));
+                        return refused(QStringLiteral("risposta con più di %1 voci").arg(m_limits.maxResponses));
                     a.responses.append(Response());
                     m_current = &a.responses.last();
                 } else if (is(Dav, "propstat")) {
@@ -77,8 +78,12 @@ public:
                 } else if (is(CardDav, "addressbook") && m_current) {
                     target().isAddressBook = true;
                 } else if (is(Dav, "sync-token")) { // in a sync-collection answer, or a property
-                    a.syncToken = m_xml.readElementText().trimmed().toUtf8();
+                    const QByteArray token = m_xml.readElementText().trimmed().toUtf8();
                     --m_depth;
+                    if (!m_current)
+                        a.syncToken = token;
+                    else
+                        target().syncToken = token;
                 } else if (is(Dav, "current-user-principal") || is(CardDav, "addressbook-home-set")) {
                     m_parent = m_xml.name().toString();
                 }
@@ -99,9 +104,8 @@ public:
             }
         }
         if (m_xml.hasError())
-            return refused(QStringLiteral("risposta del server non valida (%1)").arg(m_xml.lineNumber()));
-        if (!m_sawMultistatus)
-            return refused(QStringLiteral("risposta del server non valida"));
+            return refused(QStringLiteral("risposta illeggibile: il suo XML è interrotto o malformato alla riga %1")
+                               .arg(m_xml.lineNumber()));
         a.ok = true;
         return a;
     }
@@ -128,6 +132,8 @@ private:
             r.principal = m_prop.principal;
         if (!m_prop.addressBookHome.isEmpty())
             r.addressBookHome = m_prop.addressBookHome;
+        if (!m_prop.syncToken.isEmpty())
+            r.syncToken = m_prop.syncToken;
     }
 
     Answer refused(const QString& why)
@@ -187,7 +193,7 @@ Answer parseMultistatus(const QByteArray& xml, const Limits& limits)
                          && probe.name() == QLatin1String("multistatus");
     if (!r.m_sawMultistatus) {
         Answer a;
-        a.error = QStringLiteral("risposta del server non valida");
+        a.error = NotDav;
         return a;
     }
     return r.read();

@@ -26,14 +26,15 @@ struct Response
     QString principal;       // current-user-principal
     QString addressBookHome; // addressbook-home-set
     QString description;     // the server's reason for an error (DAV:error, responsedescription)
+    QByteArray syncToken;    // the collection's sync-token property
 };
 
 struct Answer
 {
     bool ok = false;
-    QString error; // why the answer was refused (Italian), when !ok
+    QString error; // why the answer was refused (Italian, to follow "una"), when !ok
     QList<Response> responses;
-    QByteArray syncToken;
+    QByteArray syncToken; // a sync-collection report's new token (outside any response)
 };
 
 Answer parseMultistatus(const QByteArray& xml, const Limits& limits = {});

@@ -2,7 +2,6 @@
 
 #include "carddav/CardDavClient.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -94,11 +93,39 @@ QString SyncSettingsWindow::book() const
 
 void SyncSettingsWindow::updateButtons()
 {
-    m_ok->setEnabled(m_books->count() > 0);
+    m_ok->setEnabled(m_books->count() > 0 && !searching());
+}
+
+void SyncSettingsWindow::setSearching(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_server, m_user, m_password, m_books})
+        w->setEnabled(!on);
+    m_find->setText(on ? QStringLiteral("Annulla ricerca") : QStringLiteral("Cerca rubriche"));
+    if (on)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    updateButtons();
+}
+
+void SyncSettingsWindow::stopSearch()
+{
+    if (m_client)
+        m_client->cancel(); // its answer, "Annullato.", comes through the event loop
+}
+
+void SyncSettingsWindow::reject()
+{
+    stopSearch();
+    QDialog::reject();
 }
 
 void SyncSettingsWindow::findBooks()
 {
+    if (searching()) {
+        stopSearch();
+        return;
+    }
     m_books->clear();
     QUrl url = QUrl::fromUserInput(server());
     if (!server().contains(QLatin1String("://")) && !url.isEmpty())
@@ -110,21 +137,25 @@ void SyncSettingsWindow::findBooks()
         return;
     }
     m_status->setText(QStringLiteral("Ricerca delle rubriche sul server..."));
-    setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    CardDavClient client(url, user(), password());
-    QList<CardDavClient::AddressBook> books;
-    const bool ok = client.discover(books);
-    QApplication::restoreOverrideCursor();
-    setEnabled(true);
-    if (!ok) {
-        m_status->setText(client.errorString());
-    } else {
-        for (const CardDavClient::AddressBook& b : books)
-            m_books->addItem(b.name, b.url.toString());
-        m_status->setText(books.size() == 1 ? QStringLiteral("Trovata una rubrica.")
-                                            : QStringLiteral("Trovate %1 rubriche: sceglierne una.").arg(books.size()));
-        m_server->setText(url.toString());
-    }
-    updateButtons();
+    auto* client = new CardDavClient(url, user(), password(), this);
+    m_client = client;
+    setSearching(true);
+    client->discover([this, client, url](bool ok, const QList<CardDavClient::AddressBook>& books) {
+        m_client = nullptr;
+        client->deleteLater();
+        setSearching(false);
+        if (client->cancelled()) {
+            m_status->setText(QStringLiteral("Ricerca annullata."));
+        } else if (!ok) {
+            m_status->setText(client->errorString());
+        } else {
+            for (const CardDavClient::AddressBook& b : books)
+                m_books->addItem(b.name, b.url.toString());
+            m_status->setText(books.size() == 1
+                                  ? QStringLiteral("Trovata una rubrica.")
+                                  : QStringLiteral("Trovate %1 rubriche: sceglierne una.").arg(books.size()));
+            m_server->setText(url.toString());
+        }
+        updateButtons();
+    });
 }

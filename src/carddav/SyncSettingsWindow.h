@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QUrl>
 
+class CardDavClient;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -23,11 +24,18 @@ public:
     QString password() const;
     QString book() const; // the address book's address, empty until one is chosen
 
-    // The server's address books, found with the values given (done by "Cerca rubriche").
+    // The server's address books, found with the values given (done by "Cerca rubriche"). The
+    // search goes on in the background; the same button, then "Annulla ricerca", stops it, and
+    // so does the window's own Annulla.
     void findBooks();
+    bool searching() const { return m_client != nullptr; }
+
+    void reject() override;
 
 private:
     void updateButtons();
+    void setSearching(bool on);
+    void stopSearch();
 
     QLineEdit* m_server;
     QLineEdit* m_user;
@@ -36,4 +44,5 @@ private:
     QComboBox* m_books;
     QLabel* m_status;
     QPushButton* m_ok;
+    CardDavClient* m_client = nullptr; // the search under way
 };

@@ -9,6 +9,50 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+// The answer of one asynchronous call, waited for by a test: `answer()` is the callback to give
+// the call; wait() runs the event loop until it has come (false after `ms`: the test's own
+// bound, far above any of the client's, whose limits are what is under test). The answer is
+// kept apart from the test's stack, so a late one after a failed wait lands nowhere harmful.
+template <typename... Args> class Awaited
+{
+public:
+    std::function<void(Args...)> answer()
+    {
+        return [state = m_state](Args... args) {
+            state->values.emplace(std::decay_t<Args>(args)...);
+            ++state->calls;
+        };
+    }
+    bool wait(int ms = 120000)
+    {
+        return QTest::qWaitFor([state = m_state] { return state->calls > 0; }, ms);
+    }
+    bool done() const { return m_state->calls > 0; }
+    int calls() const { return m_state->calls; }
+    template <std::size_t I> const auto& get() const { return std::get<I>(*m_state->values); }
+
+private:
+    struct State
+    {
+        std::optional<std::tuple<std::decay_t<Args>...>> values;
+        int calls = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+inline CardDavClient::Reply awaitReply(CardDavClient& client, const QByteArray& verb, const QUrl& url,
+                                       const QByteArray& body = {}, const CardDavClient::Headers& headers = {})
+{
+    Awaited<const CardDavClient::Reply&> reply;
+    client.send(verb, url, body, headers, reply.answer());
+    return reply.wait() ? reply.get<0>() : CardDavClient::Reply();
+}
+
 // A real CardDAV server on 127.0.0.1 with a temporary store, for as long as the object lives.
 class DavServer
 {
@@ -28,17 +72,47 @@ public:
     {
     }
 
-    ~DavServer()
+    ~DavServer() { stop(); }
+
+    // Started on a free port. The port is found free and then given to the server, and another
+    // program may take it in between: a server that could not listen is started again elsewhere.
+    bool start()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (startOnFreePort())
+                return true;
+            stop();
         }
+        return false;
     }
 
-    bool start()
+    QUrl url(const QString& path = QStringLiteral("/")) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
+    QString user() const { return m_kind != Xandikos ? QString::fromLatin1(User) : QString(); }
+    QString password() const { return m_kind != Xandikos ? QString::fromLatin1(Password) : QString(); }
+    Kind kind() const { return m_kind; }
+    // A new, empty address book.
+    QUrl newBook()
+    {
+        const QString home = m_kind != Xandikos ? QStringLiteral("/mario/") : QStringLiteral("/user/contacts/");
+        const QUrl book = url(home + QStringLiteral("rubrica%1/").arg(++m_books));
+        const QByteArray body =
+            "<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+            "<set><prop><resourcetype><collection/><C:addressbook/></resourcetype>"
+            "<displayname>Prova</displayname></prop></set></mkcol>";
+        CardDavClient client(url(), user(), password());
+        const CardDavClient::Reply r = awaitReply(client, "MKCOL", book, body);
+        if (!r.ok())
+            qWarning() << "MKCOL" << r.status << r.error;
+        return book;
+    }
+    int books() const { return m_books; }
+    QString stateDir() const { return m_dir.filePath(QStringLiteral("state")); }
+
+private:
+    bool startOnFreePort()
     {
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -78,7 +152,8 @@ public:
         for (int i = 0; i < 300; ++i) {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, m_port);
-            if (s.waitForConnected(200))
+            // Connected while still running: ours listens there, not another program.
+            if (s.waitForConnected(200) && m_process.state() == QProcess::Running)
                 return true;
             if (m_process.state() == QProcess::NotRunning)
                 return false;
@@ -87,31 +162,16 @@ public:
         return false;
     }
 
-    QUrl url(const QString& path = QStringLiteral("/")) const
+    void stop()
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
-    QString user() const { return m_kind != Xandikos ? QString::fromLatin1(User) : QString(); }
-    QString password() const { return m_kind != Xandikos ? QString::fromLatin1(Password) : QString(); }
-    Kind kind() const { return m_kind; }
-    // A new, empty address book.
-    QUrl newBook()
-    {
-        const QString home = m_kind != Xandikos ? QStringLiteral("/mario/") : QStringLiteral("/user/contacts/");
-        const QUrl book = url(home + QStringLiteral("rubrica%1/").arg(++m_books));
-        const QByteArray body =
-            "<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
-            "<set><prop><resourcetype><collection/><C:addressbook/></resourcetype>"
-            "<displayname>Prova</displayname></prop></set></mkcol>";
-        const CardDavClient::Reply r = CardDavClient(url(), user(), password()).send("MKCOL", book, body);
-        if (!r.ok())
-            qWarning() << "MKCOL" << r.status << r.error;
-        return book;
-    }
-    int books() const { return m_books; }
-    QString stateDir() const { return m_dir.filePath(QStringLiteral("state")); }
 
-private:
     Kind m_kind;
     QString m_script;
     QTemporaryDir m_dir;
