@@ -105,6 +105,11 @@ QUrl CardDavClient::urlOf(const QUrl& book, const QString& href)
     return DavHref::urlOf(book, href);
 }
 
+QString CardDavClient::loginRefusedReason()
+{
+    return statusReason(401);
+}
+
 QString CardDavClient::hrefFor(const QUrl& book, const QString& name)
 {
     return DavHref::bookPath(book) + QString::fromLatin1(QUrl::toPercentEncoding(name));

@@ -84,7 +84,7 @@ public:
     struct Fetched
     {
         QList<Card> cards;
-        QStringList tooLarge; // single cards whose answer alone passes Limits::maxAnswer
+        QStringList tooLarge; // single cards whose answer alone passes Limits::maxAnswer, or that the server fails on
         QStringList outside;
     };
 
@@ -124,6 +124,8 @@ public:
     bool syncUnsupported() const { return m_syncUnsupported; }
     // Why the last call failed (Italian).
     QString errorString() const { return m_error; }
+    // The reason given when the server refuses the user name or password.
+    static QString loginRefusedReason();
 
     // HTTPS, or HTTP to this machine only.
     static bool isAllowed(const QUrl& url, QString* why = nullptr);

@@ -229,6 +229,13 @@ void CardDavClient::fetchNext(std::shared_ptr<FetchRun> run)
             }
             return fetchNext(run);
         }
+        if (r.status >= 500 && !m_cancelled) {
+            // A server that fails on one card fails the whole batch (Xandikos on some vCard 2.1
+            // cards): its cards are asked for one by one.
+            run->ranges.removeFirst();
+            run->missing += batch;
+            return fetchNext(run);
+        }
         DavXml::Answer answer;
         if (!multistatus(r, answer))
             return finish([run] { run->done(false, run->fetched); });
@@ -261,8 +268,8 @@ void CardDavClient::fetchOne(std::shared_ptr<FetchRun> run)
 {
     const QString href = run->missing.takeFirst();
     request("GET", urlOf(run->book, href), {}, {}, [=, this](const Reply& r) {
-        if (r.tooLarge && !m_cancelled) {
-            run->fetched.tooLarge.append(href);
+        if ((r.tooLarge || r.status >= 500) && !m_cancelled) {
+            run->fetched.tooLarge.append(href); // left on the server, and named
         } else if (r.ok()) {
             run->fetched.cards.append({href, r.etag, r.body});
         } else if (r.status != 404 && r.status != 410) { // gone since it was listed: not an error

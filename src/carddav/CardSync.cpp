@@ -1,6 +1,7 @@
 #include "carddav/CardSync.h"
 
 #include "carddav/CardMerge.h"
+#include "carddav/DavHref.h"
 #include "carddav/SyncArchive.h"
 
 #include <QCryptographicHash>
@@ -69,6 +70,9 @@ void CardSync::start(const QUrl& book)
         m_records.list.clear();
         m_records.token.clear();
     }
+    m_spelling.clear();
+    for (const SyncRecord& r : std::as_const(m_records.list))
+        m_spelling.insert(DavHref::canonical(r.href), r.href);
 
     QPointer<CardSync> self(this);
     if (m_trusted && !m_records.token.isEmpty()) {
@@ -89,9 +93,9 @@ void CardSync::start(const QUrl& book)
                 for (const SyncRecord& r : self->m_records.list)
                     etags.insert(r.href, r.etag);
                 for (const QString& href : c.deleted)
-                    etags.remove(href);
+                    etags.remove(self->known(href));
                 for (auto it = c.changed.constBegin(); it != c.changed.constEnd(); ++it)
-                    etags.insert(it.key(), it.value());
+                    etags.insert(self->known(it.key()), it.value());
             }
             self->listed(ok, etags, c.token, c.outside);
         });
@@ -114,7 +118,10 @@ void CardSync::listed(bool ok, const QHash<QString, QByteArray>& etags, const QB
 {
     if (!ok)
         return failClient();
-    m_server = etags;
+    m_server.clear();
+    m_server.reserve(etags.size());
+    for (auto it = etags.constBegin(); it != etags.constEnd(); ++it)
+        m_server.insert(known(it.key()), it.value());
     m_token = token;
     m_counts.outside += outside;
     m_plan = planSync(m_records.list, m_server, m_local);
@@ -129,10 +136,11 @@ void CardSync::listed(bool ok, const QHash<QString, QByteArray>& etags, const QB
 void CardSync::takeServerCards(const QList<CardDavClient::Card>& cards)
 {
     for (const CardDavClient::Card& c : cards) {
+        const QString href = known(c.href);
         Received r;
-        r.etag = c.etag.isEmpty() ? m_server.value(c.href) : c.etag;
+        r.etag = c.etag.isEmpty() ? m_server.value(href) : c.etag;
         r.card = CardMerge::toCard(c.vcard, m_sizes, &r.shortened);
-        m_received.insert(c.href, r);
+        m_received.insert(href, r);
     }
 }
 
@@ -153,7 +161,7 @@ void CardSync::fetchNew()
             return self->failClient();
         self->takeServerCards(f.cards);
         for (const QString& href : f.tooLarge)
-            self->m_received.insert(href, {self->m_server.value(href), std::nullopt, false});
+            self->m_received.insert(self->known(href), {self->m_server.value(self->known(href)), std::nullopt, false});
         self->m_counts.outside += f.outside;
         self->fetchNew();
     });
@@ -211,7 +219,7 @@ void CardSync::fetchWindow()
             return self->failClient();
         self->takeServerCards(f.cards);
         for (const CardDavClient::Card& c : f.cards)
-            self->m_rawCards.insert(c.href, c.vcard);
+            self->m_rawCards.insert(self->known(c.href), c.vcard);
         self->m_counts.outside += f.outside;
         for (const QString& href : f.tooLarge)
             self->m_counts.keptThere.append(nameOf(href));
@@ -351,7 +359,7 @@ void CardSync::upload(const SyncAction& a, const AddressCard& card, qint64 row)
     h.addData(m_local[a.local].hash);
     h.addData(QByteArray::number(row));
     const QByteArray uid = "pravento-" + h.result().toHex().left(32);
-    const QString href = m_book.path(QUrl::FullyEncoded) + QString::fromLatin1(uid) + QStringLiteral(".vcf");
+    const QString href = CardDavClient::hrefFor(m_book, QString::fromLatin1(uid) + QStringLiteral(".vcf"));
     const QString old = a.record >= 0 ? m_records.list[a.record].href : QString();
     const bool conflict = a.kind == SyncAction::Conflict;
     QPointer<CardSync> self(this);
@@ -382,7 +390,7 @@ void CardSync::upload(const SyncAction& a, const AddressCard& card, qint64 row)
                          return;
                      }
                      if (!r.ok())
-                         return self->fail(r.error);
+                         return self->failReply(r);
                      recorded(r.etag);
                  });
 }
@@ -404,7 +412,7 @@ void CardSync::uploadEdit(const SyncAction& a)
             return self->step();
         }
         if (!r.ok())
-            return self->fail(r.error);
+            return self->failReply(r);
         if (!self->keep(href, r.etag, row, &card))
             return self->fail(WriteError);
         ++self->m_counts.uploaded;
@@ -424,7 +432,7 @@ void CardSync::deleteRemote(const SyncAction& a)
             return self->step();
         }
         if (!r.ok())
-            return self->fail(r.error);
+            return self->failReply(r);
         if (!self->drop(href))
             return self->fail(WriteError);
         ++self->m_counts.deletedRemote;
@@ -493,7 +501,14 @@ bool CardSync::drop(const QString& href)
 
 void CardSync::failClient()
 {
+    m_authFailed = m_client.errorString() == CardDavClient::loginRefusedReason();
     fail(m_cancelled || m_client.cancelled() ? QStringLiteral("Annullato.") : m_client.errorString());
+}
+
+void CardSync::failReply(const CardDavClient::Reply& r)
+{
+    m_authFailed = r.status == 401;
+    fail(r.error);
 }
 
 void CardSync::fail(const QString& why)
@@ -507,6 +522,12 @@ void CardSync::fail(const QString& why)
             m_error += QStringLiteral(" Inoltre ") + WriteError;
     }
     done(false);
+}
+
+QString CardSync::known(const QString& href) const
+{
+    const auto spelt = m_spelling.constFind(DavHref::canonical(href));
+    return spelt == m_spelling.constEnd() ? href : *spelt;
 }
 
 bool CardSync::stop(const QString& why)

@@ -96,7 +96,10 @@ private:
     void takeServerCards(const QList<CardDavClient::Card>& cards);
     void fail(const QString& why);
     bool stop(const QString& why); // fail(why), and false
+    // The records' spelling of an href the server wrote, when one names the same card.
+    QString known(const QString& href) const;
     void failClient();
+    void failReply(const CardDavClient::Reply& r);
     void done(bool ok);
 
     CardDavClient& m_client;
@@ -115,6 +118,7 @@ private:
     bool m_trusted = false;
     bool m_reset = false; // the records are to be started again at the first write
     QByteArray m_token;
+    QHash<QString, QString> m_spelling; // the records' hrefs by their canonical form
     QHash<QString, QByteArray> m_server;
     QList<SyncAction> m_plan;
     qsizetype m_next = 0;

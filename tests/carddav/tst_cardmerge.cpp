@@ -135,7 +135,7 @@ private slots:
             if (line.startsWith("ADR"))
                 adr = line;
         }
-        QVERIFY2(adr.contains("LABEL=\"Piazza Navona 1\\n00019 Tivoli\""), adr.constData());
+        QVERIFY2(adr.contains("LABEL=\"Piazza Navona 1\\n00019 Tivoli\\nItalia\""), adr.constData());
         QVERIFY2(adr.contains("TYPE=home"), adr.constData());
     }
 

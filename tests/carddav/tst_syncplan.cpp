@@ -210,7 +210,8 @@ private slots:
 
         QFile old(dir.filePath(QStringLiteral("old.json")));
         QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(R"({"server":"https://s/","user":"u","book":"https://s/b/","token":"t","cards":{"x":1}})");
+        old.write("{\"server\":\"https://s/\",\"user\":\"u\",\"book\":\"https://s/b/\",\"token\":\"t\","
+                  "\"cards\":{\"x\":1}}");
         old.close();
         QVERIFY(read.load(old.fileName()));
         QCOMPARE(read.book, QStringLiteral("https://s/b/"));
@@ -233,7 +234,7 @@ private slots:
         QVERIFY(!s.load(large.fileName()));
         QFile shape(dir.filePath(QStringLiteral("shape.json")));
         QVERIFY(shape.open(QIODevice::WriteOnly));
-        shape.write(R"({"server":["https://s/"],"book":7})");
+        shape.write("{\"server\":[\"https://s/\"],\"book\":7}");
         shape.close();
         QVERIFY(!s.load(shape.fileName()));
         QVERIFY(s.load(dir.filePath(QStringLiteral("missing.json"))));
