@@ -184,7 +184,8 @@ private:
     bool m_tooLarge = false;
     bool m_timedOut = false;
     bool m_loginTried = false;
-    QUrl m_loginRefused; // another origin asked for a login that was not given
+    bool m_loginMissing = false; // this server asked for a login, and none was given
+    QUrl m_loginRefused;         // another origin asked for a login that was not given
     QList<QSslError> m_sslErrors;
 
     bool m_cancelled = false;
