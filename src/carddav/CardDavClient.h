@@ -31,10 +31,11 @@ public:
     struct Limits
     {
         qint64 maxAnswer = 64 << 20; // bytes of one answer
-        // No byte either way for this long: the server is given up. Radicale has been seen to
-        // think 25-38 s over a listing of 10,000 cards before its first byte; a dead server
-        // still ends within two minutes, and Annulla at any time.
-        int idleMs = 120000;
+        // No byte either way for this long: the server is given up. A server may think long before
+        // its first byte: Radicale lists 10,000 cards in 25-38 s, and on a busy 2-core machine
+        // was seen silent 76 s, and 401 s when it had to rebuild its cache first. Only a dead
+        // server waits this out; Annulla is there at any time.
+        int idleMs = 600000;
         DavXml::Limits xml;
     };
 
