@@ -106,7 +106,8 @@ public:
     void changesSince(const QUrl& book, const QByteArray& token, std::function<void(bool ok, const Changes&)> done);
     // The cards of the given hrefs, by addressbook-multiget in batches. A batch whose answer
     // passes the size limit is asked again in halves, down to one card; a single card still
-    // over the limit is named in `tooLarge`.
+    // over the limit is named in `tooLarge`. A card the multiget leaves out is asked for alone
+    // with GET; one gone meanwhile (404) is simply not in `cards`.
     void fetch(const QUrl& book, const QStringList& hrefs, std::function<void(bool ok, const Fetched&)> done);
     // PUT with If-None-Match: * (ifMatch empty: a new card) or If-Match.
     void put(const QUrl& book, const QString& href, const QByteArray& vcard, const QByteArray& ifMatch,
