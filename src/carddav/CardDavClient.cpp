@@ -220,7 +220,7 @@ void CardDavClient::requestOnce(const QByteArray& verb, const QUrl& address, con
         request.setRawHeader(name, value);
 
     m_body.clear();
-    m_tooLarge = m_timedOut = m_loginTried = false;
+    m_tooLarge = m_timedOut = m_loginTried = m_loginMissing = false;
     m_loginRefused.clear();
     m_sslErrors.clear();
     QNetworkReply* reply = m_net->sendCustomRequest(request, verb, body);
@@ -281,7 +281,8 @@ void CardDavClient::answered(QNetworkReply* reply, const Then& then)
     } else if (m_tooLarge) {
         r.error = QStringLiteral("La risposta del server è troppo grande.");
     } else if (m_timedOut) {
-        r.error = QStringLiteral("Il server non risponde: nessun dato da %1 secondi.").arg(m_limits.idleMs / 1000.0);
+        r.error =
+            QStringLiteral("Il server non risponde: nessun dato da %1 secondi.").arg((m_limits.idleMs + 999) / 1000);
     } else if (!m_sslErrors.isEmpty()) {
         QStringList reasons;
         for (const QSslError& e : std::as_const(m_sslErrors)) {
@@ -295,6 +296,8 @@ void CardDavClient::answered(QNetworkReply* reply, const Then& then)
         r.error = QStringLiteral("Il server rimanda a un altro server (%1), che chiede nome utente e password: "
                                  "quelli dati valgono solo per %2 e non sono stati mandati.")
                       .arg(m_loginRefused.toString(), DavHref::originOf(m_server).toString());
+    } else if (r.status == 401 && m_loginMissing) {
+        r.error = QStringLiteral("Il server chiede un nome utente e una password.");
     } else if (r.status == 0 && error != QNetworkReply::NoError) {
         r.error = QStringLiteral("Collegamento al server non riuscito: %1.").arg(networkReason(error));
     } else if (r.status >= 400) {
@@ -312,7 +315,8 @@ void CardDavClient::authenticate(QNetworkReply* reply, QAuthenticator* authentic
     m_loginTried = true;
     const QUrl url = reply->url();
     if (DavHref::sameOrigin(url, m_server)) {
-        if (m_user.isEmpty())
+        m_loginMissing = m_user.isEmpty();
+        if (m_loginMissing)
             return;
         authenticator->setUser(m_user);
         authenticator->setPassword(m_password);

@@ -31,10 +31,11 @@ public:
     struct Limits
     {
         qint64 maxAnswer = 64 << 20; // bytes of one answer
-        // No byte either way for this long: the server is given up. Radicale has been seen to
-        // think 25-38 s over a listing of 10,000 cards before its first byte; a dead server
-        // still ends within two minutes, and Annulla at any time.
-        int idleMs = 120000;
+        // No byte either way for this long: the server is given up. A server may think long before
+        // its first byte: Radicale lists 10,000 cards in 25-38 s, and on a busy 2-core machine
+        // was seen silent 76 s, and 401 s when it had to rebuild its cache first. Only a dead
+        // server waits this out; Annulla is there at any time.
+        int idleMs = 600000;
         DavXml::Limits xml;
     };
 
@@ -105,7 +106,8 @@ public:
     void changesSince(const QUrl& book, const QByteArray& token, std::function<void(bool ok, const Changes&)> done);
     // The cards of the given hrefs, by addressbook-multiget in batches. A batch whose answer
     // passes the size limit is asked again in halves, down to one card; a single card still
-    // over the limit is named in `tooLarge`.
+    // over the limit is named in `tooLarge`. A card the multiget leaves out is asked for alone
+    // with GET; one gone meanwhile (404) is simply not in `cards`.
     void fetch(const QUrl& book, const QStringList& hrefs, std::function<void(bool ok, const Fetched&)> done);
     // PUT with If-None-Match: * (ifMatch empty: a new card) or If-Match.
     void put(const QUrl& book, const QString& href, const QByteArray& vcard, const QByteArray& ifMatch,
@@ -186,7 +188,8 @@ private:
     bool m_tooLarge = false;
     bool m_timedOut = false;
     bool m_loginTried = false;
-    QUrl m_loginRefused; // another origin asked for a login that was not given
+    bool m_loginMissing = false; // this server asked for a login, and none was given
+    QUrl m_loginRefused;         // another origin asked for a login that was not given
     QList<QSslError> m_sslErrors;
 
     bool m_cancelled = false;

@@ -284,19 +284,28 @@ private slots:
     void login_data()
     {
         QTest::addColumn<bool>("digest");
+        QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("basic") << false << "p" << true;
-        QTest::newRow("basic, wrong password") << false << "sbagliata" << false;
-        QTest::newRow("digest only") << true << "p" << true;
-        QTest::newRow("digest, wrong password") << true << "sbagliata" << false;
+        QTest::addColumn<QString>("error"); // empty: the listing comes
+        const QString refused = QStringLiteral("Il server non ha accettato il nome utente o la password.");
+        QTest::newRow("basic") << false << "u"
+                               << "p" << QString();
+        QTest::newRow("basic, wrong password") << false << "u"
+                                               << "sbagliata" << refused;
+        QTest::newRow("digest only") << true << "u"
+                                     << "p" << QString();
+        QTest::newRow("digest, wrong password") << true << "u"
+                                                << "sbagliata" << refused;
+        QTest::newRow("no login given") << false << ""
+                                        << "" << QStringLiteral("Il server chiede un nome utente e una password.");
     }
 
     void login()
     {
         QFETCH(bool, digest);
+        QFETCH(QString, user);
         QFETCH(QString, password);
-        QFETCH(bool, ok);
+        QFETCH(QString, error);
         FakeDavServer server;
         server.answer = [&](const Request& r) {
             const bool in = digest ? digestAccepted(r, "u", "p") : r.header("Authorization") == basic("u", "p");
@@ -305,14 +314,15 @@ private slots:
             return askLogin(digest ? "Digest realm=\"prova\", nonce=\"n0nce-di-prova\", qop=\"auth\", algorithm=MD5"
                                    : "Basic realm=\"prova\"");
         };
-        CardDavClient client(server.url(), QStringLiteral("u"), password);
-        bool listedOk = !ok;
-        const CardDavClient::Listing listing = listed(client, server.url(), &listedOk);
-        QCOMPARE(listedOk, ok);
+        CardDavClient client(server.url(), user, password);
+        bool ok = error.isEmpty() ? false : true;
+        const CardDavClient::Listing listing = listed(client, server.url(), &ok);
+        QCOMPARE(ok, error.isEmpty());
         QCOMPARE(listing.etags.keys(), ok ? QStringList{QStringLiteral("/book/a.vcf")} : QStringList());
         if (!ok) {
-            QCOMPARE(client.errorString(), QStringLiteral("Il server non ha accettato il nome utente o la password."));
-            QCOMPARE(server.requests.size(), 2); // asked, answered once, refused: no more
+            QCOMPARE(client.errorString(), error);
+            // Asked, answered once (or not at all), refused: no more.
+            QCOMPARE(server.requests.size(), user.isEmpty() ? 1 : 2);
         }
         for (const Request& r : std::as_const(server.requests))
             QVERIFY(!r.header("Authorization").startsWith(digest ? "Basic" : "Digest"));
