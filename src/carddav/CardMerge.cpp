@@ -226,9 +226,8 @@ QByteArray merged(const QByteArray& server, const AddressCard& ours, const Sizes
             c[3] = ours[Citta];
             c[5] = ours[CodPostale];
             c[6] = ours[Nazione];
-            const bool labelled = std::any_of(adr->p.parameters.cbegin(), adr->p.parameters.cend(), [](const auto& p) {
-                return p.name.trimmed().toUpper() == "LABEL";
-            });
+            const bool labelled = std::any_of(adr->p.parameters.cbegin(), adr->p.parameters.cend(),
+                                              [](const auto& p) { return p.name.trimmed().toUpper() == "LABEL"; });
             if (none && c.join(QString()).isEmpty()) {
                 adr->removed = true;
             } else {

@@ -205,8 +205,8 @@ void CardSync::fetchWindow()
         const SyncAction& a = m_plan[i];
         const bool known = a.record >= 0;
         if (known
-            && (a.kind == SyncAction::Download || a.kind == SyncAction::DownloadEdit
-                || a.kind == SyncAction::Conflict || a.kind == SyncAction::UploadEdit))
+            && (a.kind == SyncAction::Download || a.kind == SyncAction::DownloadEdit || a.kind == SyncAction::Conflict
+                || a.kind == SyncAction::UploadEdit))
             needed.append(a.href);
     }
     if (needed.isEmpty())
@@ -261,9 +261,7 @@ bool CardSync::act(const SyncAction& a)
             return stop(WriteError);
         ++m_counts.paired;
         return true;
-    case SyncAction::Upload:
-        upload(a, local->card, local->row);
-        return false;
+    case SyncAction::Upload: upload(a, local->card, local->row); return false;
     case SyncAction::UploadEdit:
         if (!m_rawCards.contains(a.href)) {
             ++m_counts.left; // deleted there meanwhile
@@ -308,9 +306,7 @@ bool CardSync::act(const SyncAction& a)
             return stop(WriteError);
         ++m_counts.downloaded;
         return true;
-    case SyncAction::DeleteRemote:
-        deleteRemote(a);
-        return false;
+    case SyncAction::DeleteRemote: deleteRemote(a); return false;
     case SyncAction::DeleteLocal:
         if (!beginLocal() || !m_archive.remove(local->row) || !drop(a.href))
             return stop(WriteError);
@@ -375,18 +371,19 @@ void CardSync::upload(const SyncAction& a, const AddressCard& card, qint64 row)
                      };
                      if (r.status == 412) {
                          // Already there: it is ours when it still reads as our card.
-                         self->m_client.fetch(self->m_book, {href}, [self, href, card, recorded](
-                                                                        bool ok, const CardDavClient::Fetched& f) {
-                             if (!self)
-                                 return;
-                             if (!ok)
-                                 return self->failClient();
-                             if (f.cards.size() == 1
-                                 && CardMerge::toCard(f.cards[0].vcard, self->m_sizes) == std::optional(card))
-                                 return recorded(f.cards[0].etag);
-                             ++self->m_counts.left;
-                             self->step();
-                         });
+                         self->m_client.fetch(self->m_book, {href},
+                                              [self, href, card, recorded](bool ok, const CardDavClient::Fetched& f) {
+                                                  if (!self)
+                                                      return;
+                                                  if (!ok)
+                                                      return self->failClient();
+                                                  if (f.cards.size() == 1
+                                                      && CardMerge::toCard(f.cards[0].vcard, self->m_sizes)
+                                                             == std::optional(card))
+                                                      return recorded(f.cards[0].etag);
+                                                  ++self->m_counts.left;
+                                                  self->step();
+                                              });
                          return;
                      }
                      if (!r.ok())

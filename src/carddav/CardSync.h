@@ -33,10 +33,10 @@ public:
         int downloaded = 0; // new or changed here
         int deletedRemote = 0;
         int deletedLocal = 0;
-        int conflicts = 0; // edited on both sides: kept twice
-        int left = 0;      // changed again meanwhile: the next sync sees them
-        int paired = 0;    // equal on both sides, not recorded before: only recorded
-        int shortened = 0; // received with values longer than their fields: cut to fit
+        int conflicts = 0;     // edited on both sides: kept twice
+        int left = 0;          // changed again meanwhile: the next sync sees them
+        int paired = 0;        // equal on both sides, not recorded before: only recorded
+        int shortened = 0;     // received with values longer than their fields: cut to fit
         QStringList keptThere; // server cards the archive cannot hold, left there untouched
         QStringList outside;   // hrefs the server named outside the address book: ignored
     };
@@ -75,8 +75,7 @@ private:
         bool shortened = false;
     };
 
-    void listed(bool ok, const QHash<QString, QByteArray>& etags, const QByteArray& token,
-                const QStringList& outside);
+    void listed(bool ok, const QHash<QString, QByteArray>& etags, const QByteArray& token, const QStringList& outside);
     void fetchNew();
     void paired();
     void step();

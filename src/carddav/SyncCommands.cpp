@@ -54,7 +54,8 @@ QString summary(const CardSync& sync)
             "1 scheda era cambiata sia qui sia sul server: ora ci sono entrambe le versioni, qui e sul server.",
             "%1 schede erano cambiate sia qui sia sul server: ora ci sono entrambe le versioni, qui e sul server.");
     if (n.shortened)
-        lines << countOf(n.shortened, "1 scheda ricevuta aveva valori troppo lunghi per la rubrica: sono stati accorciati.",
+        lines << countOf(n.shortened,
+                         "1 scheda ricevuta aveva valori troppo lunghi per la rubrica: sono stati accorciati.",
                          "%1 schede ricevute avevano valori troppo lunghi per la rubrica: sono stati accorciati.");
     if (!n.keptThere.isEmpty())
         lines << QStringLiteral("Restano solo sul server, senza cambiamenti, le schede che la rubrica non può "

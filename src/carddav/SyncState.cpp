@@ -50,11 +50,10 @@ bool SyncState::load(const QString& path)
 
 bool SyncState::save(const QString& path) const
 {
-    const QByteArray out =
-        QJsonDocument(QJsonObject{{QStringLiteral("server"), server},
-                                  {QStringLiteral("user"), user},
-                                  {QStringLiteral("book"), book}})
-            .toJson(QJsonDocument::Compact);
+    const QByteArray out = QJsonDocument(QJsonObject{{QStringLiteral("server"), server},
+                                                     {QStringLiteral("user"), user},
+                                                     {QStringLiteral("book"), book}})
+                               .toJson(QJsonDocument::Compact);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))

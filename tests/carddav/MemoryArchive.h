@@ -21,7 +21,7 @@ public:
     qint64 lastRow = 0;
     bool failWrites = false;
     bool failCommits = false;
-    int commits = 0;               // batches stored
+    int commits = 0;              // batches stored
     std::optional<Stored> before; // as it was when the open batch began
 
     QList<AddressCard> list() const { return now.cards.values(); }

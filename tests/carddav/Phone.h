@@ -57,8 +57,7 @@ public:
                 href = xml.readElementText().trimmed().toUtf8();
             else if (xml.isStartElement() && xml.name() == QLatin1String("getetag"))
                 etag = xml.readElementText().trimmed().toUtf8();
-            else if (xml.isEndElement() && xml.name() == QLatin1String("response") && !etag.isEmpty()
-                     && href != book)
+            else if (xml.isEndElement() && xml.name() == QLatin1String("response") && !etag.isEmpty() && href != book)
                 out.insert(href.startsWith("http") ? QUrl::fromEncoded(href).path(QUrl::FullyEncoded).toUtf8() : href,
                            etag);
         }

@@ -199,8 +199,9 @@ private slots:
         archive.now.cards[archive.rowOf(card("Esposito", "1"))] = card("Esposito", "2");
         Phone p = phone(s);
         const QHash<QByteArray, QByteArray> etags = p.list(path(book));
-        QVERIFY(p.put(path(book) + "c.vcf", CardMerge::newCard(card("Conti", "2"), "c"), etags.value(path(book) + "c.vcf"))
-                    .ok());
+        QVERIFY(
+            p.put(path(book) + "c.vcf", CardMerge::newCard(card("Conti", "2"), "c"), etags.value(path(book) + "c.vcf"))
+                .ok());
         QVERIFY(p.remove(path(book) + "d.vcf").ok());
 
         const CardSync::Counts n = sync(s, book, archive);
@@ -369,7 +370,7 @@ private slots:
     {
         DavServer& s = server();
         const QUrl book = s.newBook();
-        const QList<QByteArray> names = {"hash%23tag.vcf", "dom%3Fanda.vcf", "per%25cento.vcf", "lit%2541.vcf",
+        const QList<QByteArray> names = {"hash%23tag.vcf",   "dom%3Fanda.vcf", "per%25cento.vcf", "lit%2541.vcf",
                                          "con%20spazio.vcf", "citt%C3%A0.vcf", "semplice.vcf"};
         for (const QByteArray& name : names)
             QVERIFY(phonePut(s, book, name, CardMerge::newCard(card(QString::fromLatin1(name)), name)));
@@ -438,7 +439,8 @@ private slots:
         for (int i = 0; i < 8; ++i) {
             const AddressCard c = card(QStringLiteral("Uguale%1").arg(i), QString::number(100 + i));
             same.append(c);
-            QVERIFY(phonePut(s, book, "u" + QByteArray::number(i) + ".vcf", CardMerge::newCard(c, "u" + QByteArray::number(i))));
+            QVERIFY(phonePut(s, book, "u" + QByteArray::number(i) + ".vcf",
+                             CardMerge::newCard(c, "u" + QByteArray::number(i))));
         }
         MemorySyncArchive archive;
         archive.setList(same + QList<AddressCard>{card("Nuova")});
@@ -552,8 +554,9 @@ private slots:
         DavServer& s = server();
         const QUrl book = s.newBook();
         for (int i = 0; i < 7; ++i)
-            QVERIFY(phonePut(s, book, "t" + QByteArray::number(i) + ".vcf",
-                             CardMerge::newCard(card(QStringLiteral("Telefono%1").arg(i)), "t" + QByteArray::number(i))));
+            QVERIFY(
+                phonePut(s, book, "t" + QByteArray::number(i) + ".vcf",
+                         CardMerge::newCard(card(QStringLiteral("Telefono%1").arg(i)), "t" + QByteArray::number(i))));
         MemorySyncArchive archive;
         QList<AddressCard> ours;
         for (int i = 0; i < 7; ++i)

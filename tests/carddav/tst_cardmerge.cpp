@@ -146,8 +146,8 @@ private slots:
         QTest::addColumn<QByteArray>("lines");
         QTest::addColumn<QString>("surname");
         QTest::addColumn<bool>("shortened");
-        QTest::newRow("e-mail and number") << QByteArray("TEL:+39 347 1\r\nEMAIL:ada@esempio.it\r\n")
-                                           << QStringLiteral("ada@esempio.it") << false;
+        QTest::newRow("e-mail and number")
+            << QByteArray("TEL:+39 347 1\r\nEMAIL:ada@esempio.it\r\n") << QStringLiteral("ada@esempio.it") << false;
         QTest::newRow("number") << QByteArray("TEL;TYPE=CELL:+39 347 1\r\n") << QStringLiteral("+39 347 1") << false;
         QTest::newRow("fax") << QByteArray("TEL;TYPE=FAX:051 2\r\n") << QStringLiteral("051 2") << false;
         QTest::newRow("long e-mail") << QByteArray("EMAIL:nome.cognome.lunghissimo@esempio.it\r\n")

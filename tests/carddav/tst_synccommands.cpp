@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -114,11 +115,17 @@ class TestSyncCommands : public QObject
             w->findChild<QLineEdit*>("txtPassword")->setText(password);
             auto* ok = w->findChild<QPushButton*>("cmdOK");
             QVERIFY(!ok->isEnabled()); // no book chosen yet
+            // A failure below leaves the window closed, so that the test goes on to report it.
+            const auto closeOnFailure = qScopeGuard([w, done] {
+                if (!*done)
+                    w->reject();
+            });
             QTest::mouseClick(w->findChild<QPushButton*>("cmdCercaRubriche"), Qt::LeftButton);
             auto* books = w->findChild<QComboBox*>("cboRubrica");
-            const int i = books->findData(book.toString());
-            QVERIFY2(i >= 0, qPrintable(w->findChild<QLabel*>("lblStato")->text()));
-            books->setCurrentIndex(i);
+            // The search runs from the event loop.
+            QTRY_VERIFY2_WITH_TIMEOUT(books->findData(book.toString()) >= 0,
+                                      qPrintable(w->findChild<QLabel*>("lblStato")->text()), 60000);
+            books->setCurrentIndex(books->findData(book.toString()));
             QTest::mouseClick(ok, Qt::LeftButton);
             *done = true;
         });

@@ -126,14 +126,12 @@ private slots:
         const QList<SyncRecord> keptThere = {{"/x.vcf", "e1", 0, {}, {}}};
         QTest::newRow("kept there, unchanged") << keptThere << Server{{"/x.vcf", "e1"}} << stored({rossi})
                                                << QList<SyncAction>{{A::Upload, 0, -1, {}, {}}};
-        QTest::newRow("kept there, changed: read again")
-            << keptThere << Server{{"/x.vcf", "e2"}} << stored({})
-            << QList<SyncAction>{{A::Download, -1, 0, "/x.vcf", "e2"}};
+        QTest::newRow("kept there, changed: read again") << keptThere << Server{{"/x.vcf", "e2"}} << stored({})
+                                                         << QList<SyncAction>{{A::Download, -1, 0, "/x.vcf", "e2"}};
         QTest::newRow("kept there, deleted there")
             << keptThere << Server{} << stored({}) << QList<SyncAction>{{A::Forget, -1, 0, "/x.vcf", {}}};
-        QTest::newRow("two equal cards, one synced")
-            << synced << Server{{"/r.vcf", "e1"}} << stored({rossi, rossi})
-            << QList<SyncAction>{{A::Upload, 1, -1, {}, {}}};
+        QTest::newRow("two equal cards, one synced") << synced << Server{{"/r.vcf", "e1"}} << stored({rossi, rossi})
+                                                     << QList<SyncAction>{{A::Upload, 1, -1, {}, {}}};
     }
 
     void plan()
@@ -152,8 +150,9 @@ private slots:
         const QList<StoredCard> local = stored({rossi, verdi, rossi, neri});
         const Server server{{"/a.vcf", "1"}, {"/b.vcf", "2"}, {"/c.vcf", "3"}};
         QList<SyncAction> plan = planSync({}, server, local);
-        ::pairByContent(plan, local, {{"/a.vcf", cardHash(rossi)}, {"/b.vcf", cardHash(verdi)},
-                                      {"/c.vcf", cardHash(card("Gialli"))}});
+        ::pairByContent(
+            plan, local,
+            {{"/a.vcf", cardHash(rossi)}, {"/b.vcf", cardHash(verdi)}, {"/c.vcf", cardHash(card("Gialli"))}});
         compare(plan, {{A::Upload, 2, -1, {}, {}},
                        {A::Upload, 3, -1, {}, {}},
                        {A::Pair, 0, -1, "/a.vcf", "1"},
@@ -161,8 +160,8 @@ private slots:
                        {A::Download, -1, -1, "/c.vcf", "3"}});
 
         // Edited here and deleted there, the card meets its own copy sent before an interruption.
-        QList<SyncAction> again = planSync({record("/old.vcf", "e1", 1, card("Rossi", "0"))},
-                                           {{"/new.vcf", "n1"}}, stored({rossi}));
+        QList<SyncAction> again = planSync({record("/old.vcf", "e1", 1, card("Rossi", "0"))}, {{"/new.vcf", "n1"}},
+                                           stored({rossi}));
         ::pairByContent(again, stored({rossi}), {{"/new.vcf", cardHash(rossi)}});
         compare(again, {{A::Pair, 0, -1, "/new.vcf", "n1"}});
     }
@@ -172,8 +171,10 @@ private slots:
         QTest::addColumn<QList<SyncRecord>>("records");
         QTest::addColumn<bool>("damaged");
         const AddressCard a = card("A"), b = card("B");
-        QTest::newRow("sound") << QList<SyncRecord>{record("/a", "1", 1, a), record("/b", "1", 2, b),
-                                                    {"/x", "1", 0, {}, {}}, {"/y", "1", 0, {}, {}}}
+        QTest::newRow("sound") << QList<SyncRecord>{record("/a", "1", 1, a),
+                                                    record("/b", "1", 2, b),
+                                                    {"/x", "1", 0, {}, {}},
+                                                    {"/y", "1", 0, {}, {}}}
                                << false;
         QTest::newRow("the same href twice")
             << QList<SyncRecord>{record("/a", "1", 1, a), record("/a", "1", 2, b)} << true;
