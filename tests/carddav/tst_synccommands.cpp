@@ -172,6 +172,9 @@ private slots:
         QCOMPARE(m_dialogs.boxes.size(), 1);
         QCOMPARE(m_dialogs.boxes[0].style, MsgStyle::Critical);
         QVERIFY2(m_dialogs.boxes[0].text.contains(QStringLiteral("password")), qPrintable(m_dialogs.boxes[0].text));
+        // ... and where to put it right.
+        QVERIFY2(m_dialogs.boxes[0].text.contains(QStringLiteral("Impostazioni di sincronizzazione...")),
+                 qPrintable(m_dialogs.boxes[0].text));
         QVERIFY(!m_dialogs.boxes[0].text.contains(QStringLiteral("sbagliata")));
     }
 
