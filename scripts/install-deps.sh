@@ -21,6 +21,8 @@ packages=(
     # And through the XDG portal, as Qt shows it where the desktop asks for the portal.
     qt6-xdgdesktopportal-platformtheme
     openbox x11-utils x11-xserver-utils
+    # A screen reader's view of the windows: the accessibility bus and its Python client.
+    at-spi2-core python3-pyatspi
     # A Wayland compositor that scales its screen, for the scaled windows on Wayland.
     weston
     # The address book's sync: real CardDAV servers for its tests, a client to compare with,

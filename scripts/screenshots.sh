@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders a picture of every window of the program into docs/screenshots (for the README), and
-# the main window's three tabs again on screens scaled to 150 % and 200 %.
+# the main window's three tabs again on screens scaled to 125 %, 150 % and 200 %.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -11,7 +11,7 @@ QT_QPA_PLATFORM=offscreen LC_ALL=it_IT.UTF-8 "$build/benchmarks/startup/pravento
 scaled=$(mktemp -d)
 trap 'rm -rf "$scaled"' EXIT
 # The factor written out: a locale with a decimal comma would make "1,5", which Qt reads as 1.
-for scale in 150:1.5 200:2; do
+for scale in 125:1.25 150:1.5 200:2; do
     percent=${scale%%:*}
     mkdir -p "$scaled/$percent"
     QT_QPA_PLATFORM=offscreen LC_ALL=it_IT.UTF-8 QT_SCALE_FACTOR=${scale#*:} \

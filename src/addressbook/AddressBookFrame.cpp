@@ -16,10 +16,13 @@
 #include "ui/Pictures.h"
 #include "ui/Twips.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -93,8 +96,10 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
         fieldLook(box);
         m_boxes[i] = box;
         box->installEventFilter(this);
-        Controls::label(this, QString("lblCampo(%1)").arg(f.labelIndex),
-                        QString::fromUtf8(CardField::schema[i].caption), f.labelLeft, f.labelTop, 1332, 192);
+        QLabel* caption = Controls::label(this, QString("lblCampo(%1)").arg(f.labelIndex),
+                                          QString::fromUtf8(CardField::schema[i].caption), f.labelLeft, f.labelTop,
+                                          1332, 192);
+        caption->setBuddy(box); // a screen reader names the box by its caption
     }
 
     auto* create = pictureButton(this, "sscCreaArc", ":/pictures/book.svg", 3192, 2376, 1224, 528);
@@ -128,6 +133,9 @@ AddressBookFrame::AddressBookFrame(const Platform& platform, QWidget* parent)
     auto* order = new QComboBox(this);
     Controls::place(order, "cboOrdina", 168, 3264, 2004, 252);
     order->setEditable(false);
+    order->setToolTip(QStringLiteral("Indice per l'ordine delle schede"));
+    order->setAccessibleName(order->toolTip());
+    order->view()->setAccessibleName(order->toolTip());
     order->setFont(Fonts::small(6.6, true));
     Controls::setBackground(order, Colors::DarkGrey);
     Controls::setForeground(order, Colors::LightGrey);
@@ -445,7 +453,11 @@ void AddressBookFrame::cmdOrdina_Click()
 
 void AddressBookFrame::dbNomi_Validate(int, int)
 {
-    if (m_boxes[0]->isVisible())
+    // A keyboard user browsing with the record arrows keeps the focus on the arrow pressed, to press
+    // it again; a click on an arrow, which takes no focus, sends it to the first box.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool onArrow = focus && m_data->isAncestorOf(focus);
+    if (m_boxes[0]->isVisible() && !onArrow)
         m_boxes[0]->setFocus();
     setCardButtons(true, false, true);
 }

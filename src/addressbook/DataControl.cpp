@@ -3,6 +3,7 @@
 #include "addressbook/FieldLimit.h"
 #include "ui/Controls.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,10 +15,10 @@ DataControl::DataControl(QWidget* parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
-    m_arrows[0] = arrow("first", "|<");
-    m_arrows[1] = arrow("previous", "<");
-    m_arrows[2] = arrow("next", ">");
-    m_arrows[3] = arrow("last", ">|");
+    m_arrows[0] = arrow("first", "|<", QStringLiteral("Prima scheda"));
+    m_arrows[1] = arrow("previous", "<", QStringLiteral("Scheda precedente"));
+    m_arrows[2] = arrow("next", ">", QStringLiteral("Scheda successiva"));
+    m_arrows[3] = arrow("last", ">|", QStringLiteral("Ultima scheda"));
     connect(m_arrows[0], &QToolButton::clicked, this, [this] { move(MoveFirstAction); });
     connect(m_arrows[1], &QToolButton::clicked, this, [this] { move(MovePreviousAction); });
     connect(m_arrows[2], &QToolButton::clicked, this, [this] { move(MoveNextAction); });
@@ -306,14 +307,35 @@ QString DataControl::boxText(int index) const
     return {};
 }
 
-QToolButton* DataControl::arrow(const QString& name, const QString& caption)
+// Each arrow is a stop of the Tab order, pressed by Space as any button is, or by Enter; its
+// caption is a sign, so the hint is what the tooltip and a screen reader say.
+QToolButton* DataControl::arrow(const QString& name, const QString& caption, const QString& hint)
 {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
     button->setText(caption);
     button->setFont(Fonts::small(6.6, true));
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->installEventFilter(this);
     return button;
+}
+
+bool DataControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier
+            && !key->isAutoRepeat()) {
+            for (QToolButton* button : m_arrows)
+                if (button == watched && button->isEnabled()) {
+                    button->click();
+                    return true;
+                }
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 // Square arrows at both ends, the caption in between, as the control is sized.

@@ -103,10 +103,11 @@ signals:
     void StoreFailed(int number, const QString& text);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QToolButton* arrow(const QString& name, const QString& caption);
+    QToolButton* arrow(const QString& name, const QString& caption, const QString& hint);
     void move(Action action);
     void requireRecordset() const;
     // Raises Validate and stores typed text; false when the store failed (already reported).

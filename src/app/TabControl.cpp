@@ -1,5 +1,7 @@
 #include "app/TabControl.h"
 
+#include "app/TabStripAccessible.h"
+
 #include <QPainter>
 #include <QShortcut>
 #include <QStyleOptionTabWidgetFrame>
@@ -9,6 +11,7 @@ TabControl::TabControl(const QStringList& captions, const QFont& font, QWidget* 
     : QWidget(parent)
     , m_bar(new QTabBar(this))
 {
+    TabStripAccessible::install();
     setFont(font);
     for (int i = 0; i < captions.size(); ++i) {
         auto* page = new QWidget(this);
@@ -40,7 +43,9 @@ TabControl::TabControl(const QStringList& captions, const QFont& font, QWidget* 
     };
     step(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
     step(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
-    step(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1); // Shift+Tab arrives as Backtab
+    // Bound as the keys are pressed: X11 sends Ctrl+Shift+Tab as Backtab with both modifiers, which
+    // the shortcut map matches to this sequence and never to Ctrl+Shift+Backtab.
+    step(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
     step(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
 }
 
@@ -67,7 +72,7 @@ void TabControl::showPage(int index)
     m_bar->raise();
 }
 
-void TabControl::focusFirstControl()
+void TabControl::focusFirstControl(Qt::FocusReason reason)
 {
     QWidget* page = m_pages.value(m_current);
     if (!page)
@@ -75,11 +80,11 @@ void TabControl::focusFirstControl()
     QWidget* w = page->nextInFocusChain();
     for (int guard = 0; w != page && guard < 10000; w = w->nextInFocusChain(), ++guard) {
         if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::TabFocusReason);
+            w->setFocus(reason);
             return;
         }
     }
-    m_bar->setFocus(Qt::TabFocusReason);
+    m_bar->setFocus(reason);
 }
 
 // After a change of tab the keyboard focus goes to the new page's first control (or stays on
@@ -92,7 +97,7 @@ void TabControl::focusPage(int index)
     QWidget* focus = window()->focusWidget();
     if (!page || focus == m_bar || (focus && page->isAncestorOf(focus)))
         return;
-    focusFirstControl();
+    focusFirstControl(Qt::TabFocusReason); // the user changed the tab
 }
 
 void TabControl::resizeEvent(QResizeEvent*)

@@ -20,8 +20,8 @@ public:
     int currentIndex() const;
     void setCurrentIndex(int index);
     QTabBar* tabBar() const { return m_bar; }
-    // Gives the keyboard focus to the current page's first control (or to the tabs).
-    void focusFirstControl();
+    // Gives the keyboard focus to the current page's first control (or to the tabs), for `reason`.
+    void focusFirstControl(Qt::FocusReason reason = Qt::OtherFocusReason);
 
 signals:
     // The user selected another tab; carries the index of the tab selected before.

@@ -140,7 +140,9 @@ void frmTime1::buildUtilityTab(QWidget* page)
     new MediaFrame(m_platform, page);
     m_cipher = new CipherFrame(m_platform, page);
 
-    Pictures::image(page, QStringLiteral("Img3"), QStringLiteral(":/pictures/img3.svg"), 3828, 2568, 744, 744);
+    QLabel* picture = Pictures::image(page, QStringLiteral("Img3"), QStringLiteral(":/pictures/img3.svg"), 3828, 2568,
+                                      744, 744);
+    picture->setAccessibleName(QStringLiteral("Pravento"));
 
     QLabel* farewell = Controls::label(page, QStringLiteral("Label8"), QStringLiteral("Arrivederci a presto !"), 3228,
                                        3720, 2232, 240);

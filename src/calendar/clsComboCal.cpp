@@ -289,6 +289,45 @@ void clsComboCal::ButtonClick()
     pic.capturePointer();
 }
 
+bool clsComboCal::KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_picture || !m_picture->isVisible() || m_displayMonth == 0)
+        return false;
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    // The day marked, or the 1st while a blank cell left none.
+    const QDate marked = m_currentDate.isNull() ? CalendarDates::serial(m_displayYear, m_displayMonth, 1)
+                                                : m_currentDate;
+    QDate next;
+    switch (key) {
+    case Qt::Key_Left: next = marked.addDays(-1); break;
+    case Qt::Key_Right: next = marked.addDays(1); break;
+    case Qt::Key_Up: next = marked.addDays(-7); break;
+    case Qt::Key_Down: next = marked.addDays(7); break;
+    case Qt::Key_PageUp: next = marked.addMonths(-1); break; // the 31st becomes the month's last day
+    case Qt::Key_PageDown: next = marked.addMonths(1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_currentDate = marked;
+        PaintCalendar(m_displayMonth, m_displayYear);
+        if (m_text)
+            m_text->setText(CalendarDates::shortDate(m_currentDate));
+        m_picture->hide();
+        return true;
+    case Qt::Key_Escape:
+        m_picture->releasePointer();
+        m_picture->hide();
+        return true;
+    default: return false;
+    }
+    // Beyond the ends of the date range the day stays where it is.
+    if (CalendarDates::serial(next.year(), next.month(), 1).isNull())
+        return true;
+    m_currentDate = next;
+    PaintCalendar(static_cast<qint16>(next.month()), static_cast<qint16>(next.year()));
+    return true;
+}
+
 void clsComboCal::setTextControl(QLineEdit* text)
 {
     m_text = text;

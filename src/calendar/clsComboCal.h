@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QPointer>
 #include <QRect>
+#include <Qt>
 
 class ImageBox;
 class PictureBox;
@@ -34,6 +35,11 @@ public:
     void ButtonMouseDown(qint16 Button, qint16 Shift, float X, float Y);
     void ButtonMouseUp(qint16 Button, qint16 Shift, float X, float Y);
     void ButtonClick();
+    // A key pressed while the calendar is open: the arrows move the marked day (Up and Down by a
+    // week, into the next or previous month as needed), PgUp and PgDn page the month, Enter picks
+    // the marked day as a click on it does, Escape closes as a click outside does. False for a
+    // key that means nothing to the calendar, or while it is closed.
+    bool KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void setTextControl(QLineEdit* text);
     qint16 DateStyle() const;
     void setDateStyle(qint16 style);

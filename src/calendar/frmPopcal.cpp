@@ -147,6 +147,7 @@ void frmPopcal::buildControls()
     Controls::setBackground(m_txtDateShort, Colors::LightGrey);
     m_txtDateShort->setMaxLength(10);
     m_txtDateShort->installEventFilter(this);
+    m_label1->setBuddy(m_txtDateShort); // its name for a screen reader
 
     m_picDateShort = new ImageBox(m_frame1);
     Controls::place(m_picDateShort, QStringLiteral("picDateShort"), 1188, 504, 252, 228);
@@ -166,12 +167,12 @@ void frmPopcal::buildControls()
     m_tmrCalend->setInterval(500);
 
     connect(m_tmrCalend, &QTimer::timeout, this, &frmPopcal::tmrCalend_Timer);
-    connect(m_picDateShort, &ImageBox::clicked, this, [this] { m_comboCal->ButtonClick(); });
+    connect(m_picDateShort, &ImageBox::clicked, this, &frmPopcal::toggleCalendar);
     connect(m_picDateShort, &ImageBox::mouseDown, this,
             [this](int b, int s, double x, double y) { m_comboCal->ButtonMouseDown(qint16(b), qint16(s), x, y); });
     connect(m_picDateShort, &ImageBox::mouseUp, this,
             [this](int b, int s, double x, double y) { m_comboCal->ButtonMouseUp(qint16(b), qint16(s), x, y); });
-    connect(m_cmdChiudiCal, &QPushButton::clicked, this, [this] { m_comboCal->ButtonClick(); });
+    connect(m_cmdChiudiCal, &QPushButton::clicked, this, &frmPopcal::toggleCalendar);
     connect(m_picCalendarShort, &PictureBox::mouseDown, this,
             [this](int b, int s, double x, double y) { m_comboCal->MouseDown(qint16(b), qint16(s), x, y); });
     connect(m_picCalendarShort, &PictureBox::mouseMove, this,
@@ -179,6 +180,37 @@ void frmPopcal::buildControls()
     connect(m_picCalendarShort, &PictureBox::mouseUp, this, &frmPopcal::picCalendarShort_MouseUp);
     connect(m_cmdCambiaData, &QPushButton::clicked, this, &frmPopcal::cmdCambiaData_Click);
     connect(m_cmdChiudiSez, &QPushButton::clicked, this, &QWidget::close);
+
+    // The keyboard goes through the window from top to bottom: the new date, "Cambia", then
+    // the two buttons along the bottom.
+    setTabOrder(m_txtDateShort, m_cmdCambiaData);
+    setTabOrder(m_cmdCambiaData, m_cmdChiudiCal);
+    setTabOrder(m_cmdChiudiCal, m_cmdChiudiSez);
+    m_txtDateShort->setFocus(); // where the keys go when the window opens
+    m_picCalendarShort->installEventFilter(this);
+    m_picCalendarShort->setAccessibleName(QStringLiteral("Calendario"));
+}
+
+// The open calendar takes the keys; closed, it gives the focus back to the control that had it.
+void frmPopcal::toggleCalendar()
+{
+    QWidget* before = QApplication::focusWidget();
+    m_comboCal->ButtonClick();
+    if (m_picCalendarShort->isVisible()) {
+        if (before != m_picCalendarShort)
+            m_focusBeforeCalendar = before;
+        m_picCalendarShort->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frmPopcal::keyPressEvent(QKeyEvent* event)
+{
+    // Escape leaves the window as "Chiudi Sezione" does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmPopcal::load()
@@ -201,8 +233,15 @@ void frmPopcal::tmrCalend_Timer()
 void frmPopcal::picCalendarShort_MouseUp(int button, int shift, double x, double y)
 {
     m_comboCal->MouseUp(qint16(button), qint16(shift), x, y);
-    m_labDate->setText(CalendarDates::format(m_comboCal->CurrentDate(), QStringLiteral("dddd dd MMMM yyyy")));
+    showPickedDate();
+}
+
+void frmPopcal::showPickedDate()
+{
+    const QString words = CalendarDates::format(m_comboCal->CurrentDate(), QStringLiteral("dddd dd MMMM yyyy"));
+    m_labDate->setText(words);
     m_labDate->adjustSize();
+    m_picCalendarShort->setAccessibleDescription(words); // the day marked, for a screen reader
 }
 
 void frmPopcal::cmdCambiaData_Click()
@@ -223,26 +262,49 @@ void frmPopcal::cmdCambiaData_Click()
         return;
     }
 
-    // A valid date that the system refuses is not a format fault: say why, and keep the text.
+    // A valid date that the system refuses is not a format fault: the message says why. The box is
+    // then emptied for a new try, as after any failure of the command.
     const ClockResult result = m_platform.clock->setDate(date);
     if (!result.ok) {
         m_platform.beeper->beep();
         m_platform.dialogs->messageBox(
             this, QStringLiteral("La data di sistema non è stata cambiata.\n%1").arg(result.reason), MsgStyle::Critical,
             Texts::ProductTitle);
+        m_txtDateShort->clear();
         m_txtDateShort->setFocus();
     }
 }
 
 bool frmPopcal::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_picCalendarShort) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // Tab leaves the calendar as a click elsewhere does: closed.
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                m_picCalendarShort->hide();
+                return false;
+            }
+            if (m_comboCal->KeyDown(key->key(), key->modifiers())) {
+                // The picked date in words, as after a release on the calendar.
+                showPickedDate();
+                return true;
+            }
+        } else if (event->type() == QEvent::Hide && m_picCalendarShort->hasFocus()) {
+            QWidget* back = m_focusBeforeCalendar && m_focusBeforeCalendar->isVisible() ? m_focusBeforeCalendar.data()
+                                                                                        : m_txtDateShort;
+            back->setFocus(Qt::OtherFocusReason);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_txtDateShort && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString typed = key->text();
         // Keys that type nothing pass; of the typed characters only digits, "/" and "-".
+        // Escape types nothing either: it goes on to close the window.
         const bool typesNothing = key->key() != Qt::Key_Backspace
                                   && (typed.isEmpty() || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab
-                                      || key->key() == Qt::Key_Backtab);
+                                      || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape);
         if (typesNothing)
             return false;
         const bool allowed = typed.size() == 1

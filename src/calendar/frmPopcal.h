@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -37,12 +38,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
     void load();
     void tmrCalend_Timer();
     void picCalendarShort_MouseUp(int button, int shift, double x, double y);
+    void showPickedDate();
+    void toggleCalendar();
     void cmdCambiaData_Click();
 
     Platform m_platform;
@@ -63,4 +67,5 @@ private:
     QPushButton* m_cmdCambiaData = nullptr;
     QLabel* m_labDate = nullptr;
     QTimer* m_tmrCalend = nullptr;
+    QPointer<QWidget> m_focusBeforeCalendar;
 };

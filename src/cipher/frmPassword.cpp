@@ -6,6 +6,7 @@
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -35,12 +36,15 @@ frmPassword::frmPassword(const Platform& platform, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(Twips::toPixels(4728), Twips::toPixels(2232));
 
-    Controls::label(this, QStringLiteral("lblPassword"), QStringLiteral("Digitare la password..."), 144, 240, 4632,
-                    192);
+    QLabel* first = Controls::label(this, QStringLiteral("lblPassword"), QStringLiteral("Digitare la password..."), 144,
+                                    240, 4632, 192);
     m_txtPassword = passwordBox(this, QStringLiteral("txtPassword"), 492);
-    Controls::label(this, QStringLiteral("lblPassCheck"), QStringLiteral("Ripetere la password per la verifica..."),
-                    144, 840, 4572, 192);
+    QLabel* again = Controls::label(this, QStringLiteral("lblPassCheck"),
+                                    QStringLiteral("Ripetere la password per la verifica..."), 144, 840, 4572, 192);
     m_txtPassCheck = passwordBox(this, QStringLiteral("txtPassCheck"), 1092);
+    // A screen reader names each box by the line above it.
+    first->setBuddy(m_txtPassword);
+    again->setBuddy(m_txtPassCheck);
     QPushButton* ok = Controls::button(this, QStringLiteral("cmdOK"), QStringLiteral("&Ok"), 3768, 1656, 804, 288);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &frmPassword::cmdOK_Click);

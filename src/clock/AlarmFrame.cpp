@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MMControl.h"
 #include "ui/Controls.h"
+#include "ui/OptionGroup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +59,9 @@ AlarmFrame::AlarmFrame(const Platform& platform, QWidget* parent)
     m_optModo[0] = option(modo, QStringLiteral("optModo(0)"), QStringLiteral("c."), 45, 225, 408, 156);
     m_optModo[1] = option(modo, QStringLiteral("optModo(1)"), QStringLiteral("i."), 540, 228, 408, 156);
     m_optModo[1]->setChecked(true);
+    // The arrows go left to right, as the options stand.
+    new OptionGroup({m_optAlarm[1], m_optAlarm[0]}, this);
+    new OptionGroup({m_optModo[0], m_optModo[1]}, this);
 
     m_txtNomeSuono = Controls::pathBox(this, QStringLiteral("txtNomeSuono"), 168, 828, 1992, 564);
     m_cmdSelezionaSuono = Controls::ellipsisButton(this, QStringLiteral("cmdSelezionaSuono"), 2232, 828);

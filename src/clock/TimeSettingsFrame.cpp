@@ -222,6 +222,7 @@ void TimeSettingsFrame::buildRow(QWidget* panel, int firstField, const QString& 
     auto* spinner = new TimeSpinner(panel);
     Controls::place(spinner, QStringLiteral("vsc%1").arg(name), 1224, top, 216, 252);
     spinner->mirror(m_entry->spinnerValue(row), m_entry->spinnerTop(row));
+    spinner->setToolTip(QStringLiteral("Aumenta o diminuisce il campo selezionato"));
     connect(spinner, &TimeSpinner::up, this, [this, row] { m_entry->arrowUp(row); });
     connect(spinner, &TimeSpinner::down, this, [this, row] { m_entry->arrowDown(row); });
     m_spinners[row] = spinner;
@@ -303,11 +304,11 @@ void TimeSettingsFrame::cmdCambiaOra_Click()
     if (answer != MsgAnswer::Yes)
         return;
     const ClockResult result = m_platform.clock->setTimeOfDay(m_entry->newTime());
-    // Silence here would let the user believe the clock was set.
+    // Silence here would let the user believe the clock was set. Told as a refused date is told.
     if (!result.ok) {
         QString text = QStringLiteral("L'ora di sistema non è stata cambiata.");
         if (!result.reason.isEmpty())
             text += u'\n' + result.reason;
-        m_platform.dialogs->messageBox(this, text, MsgStyle::Exclamation, Texts::ProductTitle);
+        m_platform.dialogs->messageBox(this, text, MsgStyle::Critical, Texts::ProductTitle);
     }
 }

@@ -3,10 +3,11 @@
 #include <QToolButton>
 
 namespace {
-QToolButton* arrowButton(QWidget* parent, const QString& name, Qt::ArrowType arrow)
+QToolButton* arrowButton(QWidget* parent, const QString& name, Qt::ArrowType arrow, const QString& spoken)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
+    b->setAccessibleName(spoken);
     b->setArrowType(arrow);
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true); // held down, it keeps stepping as a scroll bar arrow does
@@ -16,8 +17,8 @@ QToolButton* arrowButton(QWidget* parent, const QString& name, Qt::ArrowType arr
 
 TimeSpinner::TimeSpinner(QWidget* parent)
     : QWidget(parent)
-    , m_up(arrowButton(this, QStringLiteral("up"), Qt::UpArrow))
-    , m_down(arrowButton(this, QStringLiteral("down"), Qt::DownArrow))
+    , m_up(arrowButton(this, QStringLiteral("up"), Qt::UpArrow, QStringLiteral("Aumenta")))
+    , m_down(arrowButton(this, QStringLiteral("down"), Qt::DownArrow, QStringLiteral("Diminuisce")))
 {
     setFocusPolicy(Qt::NoFocus);
     connect(m_up, &QToolButton::clicked, this, &TimeSpinner::up);

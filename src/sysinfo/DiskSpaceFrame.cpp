@@ -53,6 +53,9 @@ DiskSpaceFrame::DiskSpaceFrame(const Platform& platform, QWidget* parent)
     m_drives->setFont(Fonts::small());
     Controls::place(m_drives, "Drive1", 168, 1116, 2004, 252);
     Controls::setBackground(m_drives, Colors::LightGrey);
+    m_drives->setToolTip(QStringLiteral("Unità di cui leggere lo spazio"));
+    m_drives->setAccessibleName(m_drives->toolTip());
+    m_drives->view()->setAccessibleName(m_drives->toolTip());
     QPushButton* reread = Controls::ellipsisButton(this, "cmdAggiornaDRV", 2244, 1116);
 
     // Like a drive list that starts on the current drive: the volume of the current directory.

@@ -202,6 +202,15 @@ QRect ClassicStyle::subElementRect(SubElement element, const QStyleOption* optio
 
 QIcon ClassicStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
 {
+    // The message boxes' icons are drawings of our own, drawn at the screen's pixels at any scale:
+    // the base style's are small bitmaps, blurred or blocky once scaled.
+    switch (standardIcon) {
+    case SP_MessageBoxCritical: return QIcon(QStringLiteral(":/pictures/msg-critical.svg"));
+    case SP_MessageBoxWarning: return QIcon(QStringLiteral(":/pictures/msg-exclamation.svg"));
+    case SP_MessageBoxInformation: return QIcon(QStringLiteral(":/pictures/msg-information.svg"));
+    case SP_MessageBoxQuestion: return QIcon(QStringLiteral(":/pictures/msg-question.svg"));
+    default: break;
+    }
     const bool rightToLeft = option ? option->direction == Qt::RightToLeft
                                     : (widget ? widget->isRightToLeft() : QApplication::isRightToLeft());
     return QIcon(new DeferredIcon(baseStyle(), standardIcon, rightToLeft));

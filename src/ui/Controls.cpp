@@ -243,6 +243,9 @@ QPlainTextEdit* pathBox(QWidget* parent, const QString& name, int left, int top,
     t->setPalette(pal);
     place(t, name, left, top, width, height);
     t->setReadOnly(true);
+    // A read-only box that takes the focus shows it by its caret, and the arrows and Home/End then
+    // move along a path longer than the box.
+    t->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     t->setLineWrapMode(QPlainTextEdit::NoWrap);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

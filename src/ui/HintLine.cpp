@@ -1,10 +1,15 @@
 #include "ui/HintLine.h"
 
+#include <QAbstractButton>
 #include <QChildEvent>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QSet>
 #include <QWidget>
+
+#include <algorithm>
 
 const QString HintLine::Clear = QStringLiteral("\x01clear");
 
@@ -25,11 +30,26 @@ void HintLine::watch(QWidget* root, const QHash<QString, QString>& hints, const 
     track(root);
     for (QWidget* child : root->findChildren<QWidget*>()) {
         track(child);
-        // The hint is the control's tooltip too.
+        // The hint is the control's tooltip too, and what a screen reader names a control by
+        // when it has no caption of its own ("..." says nothing).
         const QString hint = hints.value(child->objectName());
-        if (!hint.isEmpty() && hint != Clear)
+        if (!hint.isEmpty() && hint != Clear) {
             child->setToolTip(hint);
+            if (!hasCaption(child) && child->accessibleName().isEmpty())
+                child->setAccessibleName(hint);
+        }
     }
+}
+
+// A button's, label's or frame's own words; what a box holds is no caption.
+bool HintLine::hasCaption(const QWidget* widget)
+{
+    QString caption;
+    if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLabel*>(widget))
+        caption = widget->property("text").toString();
+    else if (const auto* frame = qobject_cast<const QGroupBox*>(widget))
+        caption = frame->title();
+    return std::any_of(caption.begin(), caption.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 void HintLine::track(QWidget* widget)
@@ -60,6 +80,12 @@ bool HintLine::hintFor(const QWidget* widget, QString& text) const
     return false;
 }
 
+bool HintLine::movedByUser(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason
+           || reason == Qt::MouseFocusReason;
+}
+
 bool HintLine::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -71,11 +97,13 @@ bool HintLine::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::FocusIn:
-        // A keyboard user learns what the control with the focus does, as the pointer's user does.
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && m_line) {
+        // A keyboard user learns what the control the focus moves to does, as the pointer's user
+        // does; a control without a hint clears the line, which would otherwise speak of another.
+        // The focus the program gives (a window opening, a box closing) writes nothing.
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget && m_line && movedByUser(static_cast<QFocusEvent*>(event)->reason())) {
             QString text;
-            if (hintFor(widget, text))
-                m_line->setText(text);
+            m_line->setText(hintFor(widget, text) ? text : QString());
         }
         break;
     case QEvent::ChildAdded:

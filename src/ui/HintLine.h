@@ -10,10 +10,11 @@ class QLabel;
 class QWidget;
 
 // The one-line hint at the bottom of the main window. A window registers its controls'
-// hints by control name; when the pointer moves over a control or the control takes the
-// keyboard focus, the line shows that control's hint, or is cleared for a control whose
-// hint is Clear; each hint is its control's tooltip as well. A control without an
-// entry leaves the line as it is. The pointer's control is the nearest widget, from the
+// hints by control name; when the pointer moves over a control, the line shows that control's
+// hint, or is cleared for a control whose hint is Clear; each hint is its control's tooltip as
+// well. A control without an entry leaves the line as it is under the pointer. When the user
+// moves the keyboard focus (Tab, a shortcut, a click) the line shows the hint of the control
+// that takes it, and is cleared for a control without one. The pointer's control is the nearest widget, from the
 // one under the pointer outwards, whose name is a registered control or a known
 // control of the window (`others`), so the inner parts of a composite control count as
 // the control itself.
@@ -40,6 +41,8 @@ protected:
 
 private:
     void track(QWidget* widget);
+    static bool movedByUser(Qt::FocusReason reason);
+    static bool hasCaption(const QWidget* widget);
 
     QPointer<QLabel> m_line;
     QHash<QString, QString> m_hints;

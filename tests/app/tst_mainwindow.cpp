@@ -261,6 +261,12 @@ private slots:
             QVERIFY2(control, qPrintable(it.key()));
             QCOMPARE(control->toolTip(), it.value() == HintLine::Clear ? QString() : it.value());
         }
+        // The controls without a hint say what they are for in their tooltip all the same.
+        for (const char* name :
+             {"vscImpostaora", "vscImpostallarme", "Drive1", "cboOrdina", "first", "previous", "next", "last"}) {
+            auto* control = window.findChild<QWidget*>(name);
+            QVERIFY2(control && !control->toolTip().isEmpty(), name);
+        }
     }
 
     void aboutLiesOnTheMainWindowsCorner()

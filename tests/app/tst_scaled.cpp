@@ -25,6 +25,7 @@
 #include "ui/ClassicStyle.h"
 #include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
+#include "ui/Pictures.h"
 #include "ui/Twips.h"
 
 #include <QAbstractButton>
@@ -34,6 +35,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -628,6 +630,50 @@ private slots:
         QVERIFY(!pixmap.isNull());
         QCOMPARE(pixmap.devicePixelRatio(), ratio());
         QCOMPARE(pixmap.size(), (QSizeF(picture->size()) * ratio()).toSize());
+    }
+
+    // The message boxes' icons are drawn for the screen's pixels from their drawings, not a small
+    // bitmap scaled up: as many device pixels as the icon's place holds, each as the drawing gives it.
+    void messageIconsAtTheScreensPixels_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("drawing");
+        QTest::newRow("critical") << int(QMessageBox::Critical) << ":/pictures/msg-critical.svg";
+        QTest::newRow("exclamation") << int(QMessageBox::Warning) << ":/pictures/msg-exclamation.svg";
+        QTest::newRow("question") << int(QMessageBox::Question) << ":/pictures/msg-question.svg";
+        QTest::newRow("information") << int(QMessageBox::Information) << ":/pictures/msg-information.svg";
+    }
+    void messageIconsAtTheScreensPixels()
+    {
+        QFETCH(int, icon);
+        QFETCH(QString, drawing);
+        QMessageBox box;
+        box.setText(QStringLiteral("Formato non valido, Riprovare !"));
+        box.setIcon(QMessageBox::Icon(icon));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        QVERIFY(label);
+        const QPixmap shown = label->pixmap();
+        const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+        QCOMPARE(shown.devicePixelRatio(), ratio());
+        QCOMPARE(shown.size(), (QSizeF(side, side) * ratio()).toSize());
+        const QImage drawn = shown.toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected =
+            Pictures::render(drawing, QSize(side, side), ratio()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(expected.size(), drawn.size());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > 16 || std::abs(qGreen(a) - qGreen(b)) > 16
+                    || std::abs(qBlue(a) - qBlue(b)) > 16 || std::abs(qAlpha(a) - qAlpha(b)) > 16)
+                    ++differing;
+            }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 of %2 pixels differ from the drawing at %3 %")
+                                                .arg(differing)
+                                                .arg(drawn.width() * drawn.height())
+                                                .arg(ratio() * 100)));
     }
 
     // The resolution is counted in the screen's own pixels, whatever the scale.

@@ -221,7 +221,7 @@ private slots:
                                      << "";
         QTest::newRow("refused by the system") << "15/03/1997" << MsgAnswer::Yes << false << QDate(1997, 3, 15)
                                                << "La data di sistema non è stata cambiata.\nPermesso negato."
-                                               << "15/03/1997";
+                                               << "";
     }
     void cambia()
     {

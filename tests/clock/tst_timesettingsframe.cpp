@@ -277,7 +277,7 @@ private slots:
         QTest::newRow("yes") << MsgAnswer::Yes << true << QList<QTime>{QTime(7, 5, 0)} << QStringList{};
         QTest::newRow("no") << MsgAnswer::No << true << QList<QTime>{} << QStringList{};
         QTest::newRow("refused") << MsgAnswer::Yes << false << QList<QTime>{QTime(7, 5, 0)}
-                                 << QStringList{"L'ora di sistema non è stata cambiata.\n" + reason + "|48"};
+                                 << QStringList{"L'ora di sistema non è stata cambiata.\n" + reason + "|16"};
     }
 
     // "Cambia" takes the focus from the field being edited first, beeps, asks, and on Yes sets

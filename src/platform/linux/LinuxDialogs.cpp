@@ -5,10 +5,12 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 
 #include <algorithm>
@@ -128,11 +130,33 @@ void prepare(QFileDialog& dialog, QFileIconProvider& types)
 {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setIconProvider(&types);
-    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView* header = details->header();
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    // Once the folder is listed, each column takes the room its contents need too (a type such as
+    // "Immagine BMP", the whole date), and the dialog grows to show them all where the screen allows.
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!model)
+        return;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, details] {
         QHeaderView* header = details->header();
-        for (int column = 0; column < header->count(); ++column)
-            header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
-    }
+        const int last = header->count() - 1;
+        int needed = 0;
+        for (int column = 0; column <= last; ++column) {
+            const int wanted = std::max(header->sectionSizeHint(column),
+                                        static_cast<const QAbstractItemView*>(details)->sizeHintForColumn(column));
+            if (column < last)
+                header->resizeSection(column, std::max(header->sectionSize(column), wanted));
+            needed += column < last ? header->sectionSize(column) : wanted;
+        }
+        const int missing = needed - details->viewport()->width();
+        const QScreen* screen = dialog.screen();
+        if (missing > 0 && screen)
+            dialog.resize(std::min(dialog.width() + missing, screen->availableGeometry().width()), dialog.height());
+    });
 }
 
 } // namespace

@@ -103,8 +103,8 @@ private slots:
     }
 
     // The dialog lists the three names and the folder, shows the description alone, calls the
-    // folder "Cartella" and gives every column room for its heading; the name in mixed case is
-    // chosen.
+    // folder "Cartella" and gives every column room for its heading and its contents; the name in
+    // mixed case is chosen.
     void qtDialog_data() { addRows(); }
     void qtDialog()
     {
@@ -137,6 +137,26 @@ private slots:
             for (int column = 0; column < header->count() - 1; ++column) // the last one stretches
                 QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
                          qPrintable(header->model()->headerData(column, Qt::Horizontal).toString()));
+            // Once listed, every column shows the whole of what it holds ("Immagine BMP", the date),
+            // the last up to the view's edge.
+            const auto cut = [view] {
+                const QAbstractItemView* items = view; // its size hints are public there
+                QStringList columns;
+                QHeaderView* header = view->header();
+                const int last = header->count() - 1;
+                for (int column = 0; column <= last; ++column) {
+                    const int shown = column < last
+                                          ? header->sectionSize(column)
+                                          : view->viewport()->width() - header->sectionViewportPosition(column);
+                    if (shown < items->sizeHintForColumn(column))
+                        columns << QStringLiteral("%1 (%2 of %3 pixels)")
+                                       .arg(header->model()->headerData(column, Qt::Horizontal).toString())
+                                       .arg(shown)
+                                       .arg(items->sizeHintForColumn(column));
+                }
+                return columns;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(cut(), QStringList(), 10000);
             seen = true;
             // The name is written into the name field and "Apri" (or "Salva") is pressed, as a user
             // does. selectFile() would leave the field empty once the dialog's window is active and
