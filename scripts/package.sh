@@ -29,6 +29,12 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/u
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
     -DPRAVENTO_BUILD_TESTS=OFF -DPRAVENTO_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+# The time stamps of the compiled-in pictures are the commit's: after another commit, a build
+# made for an earlier one is cleaned first (the compiler cache keeps the rest cheap).
+if [[ $(cat "$build/source-date-epoch" 2>/dev/null) != "$SOURCE_DATE_EPOCH" ]]; then
+    cmake --build "$build" --target clean >&2
+    echo "$SOURCE_DATE_EPOCH" >"$build/source-date-epoch"
+fi
 cmake --build "$build" -j"$(nproc)" >&2 # stdout: only the package's name, at the end
 rm -f "$build"/pravento_*.deb
 (cd "$build" && cpack -G DEB >&2)
