@@ -114,11 +114,13 @@ picture "$scratch/built.png" env -i PATH=/usr/bin:/bin HOME="$start" DISPLAY="$d
 picture "$scratch/installed.png" chroot "$root" env -i PATH=/usr/bin:/bin HOME="$start" DISPLAY="$display" \
     LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=/tmp/runtime sh -c "cd $start && exec /usr/bin/pravento"
 
-# The clock's seconds and a volume's free bytes may differ between the two; a face of another
-# width moves every caption.
+# The clock's seconds, a volume's free bytes and the root's disk may differ between the two: two
+# runs of the built program differed in 0.2 % of the pixels, the installed one from the built one
+# in 0.8 %. A face of another width moves every caption: with only fonts-dejavu-core's faces the
+# built program differed from itself in 2.9 %.
 share=$(QT_QPA_PLATFORM=offscreen "$shot" diff "$scratch/built.png" "$scratch/installed.png") || fail "no comparison"
-echo "pixels that differ: $share (at most ${PRAVENTO_FRESH_LIMIT:-0.01})"
-awk -v s="$share" -v l="${PRAVENTO_FRESH_LIMIT:-0.01}" 'BEGIN { exit !(s <= l) }' ||
+echo "pixels that differ: $share (at most ${PRAVENTO_FRESH_LIMIT:-0.015})"
+awk -v s="$share" -v l="${PRAVENTO_FRESH_LIMIT:-0.015}" 'BEGIN { exit !(s <= l) }' ||
     { cp "$scratch"/*.png "${TMPDIR:-/tmp}/" 2>/dev/null; fail "the installed program's first tab is not drawn as the built one's (pictures in ${TMPDIR:-/tmp})"; }
 
 step "window and launcher are one"
