@@ -105,10 +105,10 @@ picture() { # FILE COMMAND...
     wait "$pid" 2>/dev/null || true
 }
 # Both started from a folder of the same name, with the same locale and no sound server.
-start=/var/tmp/pravento-fresh-start
-mkdir -p "$start" "$root$start" "$root/tmp/runtime"
+start=$(mktemp -d /var/tmp/pravento-start.XXXXXX)
+mkdir -p "$root$start" "$root/tmp/runtime"
 chmod 700 "$root/tmp/runtime"
-trap 'cleanup; rmdir "$start" 2>/dev/null || true' EXIT
+trap 'cleanup; rm -rf "$start"' EXIT
 picture "$scratch/built.png" env -i PATH=/usr/bin:/bin HOME="$start" DISPLAY="$display" LC_ALL=C.UTF-8 \
     XDG_RUNTIME_DIR="$root/tmp/runtime" sh -c "cd $start && exec $built"
 picture "$scratch/installed.png" chroot "$root" env -i PATH=/usr/bin:/bin HOME="$start" DISPLAY="$display" \
