@@ -1,23 +1,46 @@
 #!/usr/bin/env bash
-# Builds the Debian package build-deb/pravento_<version>_<arch>.deb (or in $PACKAGE_BUILD_DIR)
-# and checks it with lintian when lintian is installed.
-# The program looks for its help, sound and module under the prefix it was configured with, so
+# Installs what building the package takes, then builds the Debian package
+# build-deb/pravento_<version>_<arch>.deb (or in $PACKAGE_BUILD_DIR), prints its path and checks
+# it with lintian. Run as root (for apt-get); PACKAGE_NO_INSTALL=1 skips the installing.
+# The program looks for its help, sound and modules under the prefix it was configured with, so
 # the package has a build of its own configured for /usr; the tests and benchmarks are left out.
+# It is built with Debian's flags (dpkg-buildflags, all hardening on) and is reproducible: every
+# time stamp in it is the last commit's (SOURCE_DATE_EPOCH), so the same tree gives the same .deb.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${PACKAGE_BUILD_DIR:-$top/build-deb}
+[[ -n ${PACKAGE_NO_INSTALL:-} ]] || bash "$top/scripts/install-deps.sh" package >&2
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null || true)
+    [[ -n $SOURCE_DATE_EPOCH ]] || { echo "package.sh: not a git checkout: set SOURCE_DATE_EPOCH" >&2; exit 1; }
+fi
+export SOURCE_DATE_EPOCH
+# Debian's flags, read from the top of the tree so that the paths written into the binaries are
+# relative to it (-ffile-prefix-map) and do not depend on where the tree was checked out.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+flags() { (cd "$top" && dpkg-buildflags --get "$1"); }
+cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS)"
+ldflags=$(flags LDFLAGS)
 launcher=()
 # Paths inside the tree count relative to it, so that another clone shares the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
     -DPRAVENTO_BUILD_TESTS=OFF -DPRAVENTO_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" >&2  # stdout: only the package's name, at the end
+# The time stamps of the compiled-in pictures are the commit's: after another commit, a build
+# made for an earlier one is cleaned first (the compiler cache keeps the rest cheap).
+if [[ $(cat "$build/source-date-epoch" 2>/dev/null) != "$SOURCE_DATE_EPOCH" ]]; then
+    cmake --build "$build" --target clean >&2
+    echo "$SOURCE_DATE_EPOCH" >"$build/source-date-epoch"
+fi
+cmake --build "$build" -j"$(nproc)" >&2 # stdout: only the package's name, at the end
 rm -f "$build"/pravento_*.deb
 (cd "$build" && cpack -G DEB >&2)
 deb=$(ls "$build"/pravento_*.deb)
 if command -v lintian >/dev/null; then
-    # Fails on an error; the warnings left are explained in the README.
+    # Fails on an error; docs/DEVELOPING.md explains the notes left.
     lintian "$deb" >&2
 fi
 echo "$deb"

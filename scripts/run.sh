@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and starts Pravento. Without a display, starts a
-# virtual one (Xvfb) so that the program can run; set DISPLAY to use a real one.
+# Installs what the program needs, builds it (Release, without the tests, in build-run/ or
+# $RUN_BUILD_DIR) and starts it. Without a display it starts on a free virtual one (Xvfb) and
+# says which; set DISPLAY to use a real one. Arguments go to the program.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
-"$top/scripts/build.sh"
-program="${BUILD_DIR:-$top/build}/src/app/pravento"
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    echo "No display found: starting Pravento on a virtual display (Xvfb :99)."
-    exec xvfb-run -n 99 -s "-screen 0 1024x768x24" "$program"
-fi
-exec "$program"
+build=${RUN_BUILD_DIR:-$top/build-run}
+bash "$top/scripts/install-deps.sh" run
+launcher=()
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPRAVENTO_BUILD_TESTS=OFF \
+    -DPRAVENTO_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+exec bash "$top/scripts/with-display.sh" "$build/src/app/pravento" "$@"

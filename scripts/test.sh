@@ -9,7 +9,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 asan_build=${ASAN_BUILD_DIR:-$top/build-asan}
-"$top/scripts/install-deps.sh"
+bash "$top/scripts/install-deps.sh" test
 # A warning fails the build here, as it does on CI.
 BUILD_DIR="$build" "$top/scripts/build.sh" -DPRAVENTO_WERROR=ON
 [[ ${CI:-} == true ]] && export PRAVENTO_TEST_SANITIZE=1
@@ -41,10 +41,11 @@ else
     echo "warning: the private sound server did not start; tests that record sound will be skipped" >&2
 fi
 
-# The Debian package is built, and one test installs it on this machine, runs it and purges it:
-# on CI's throw-away machine (CI=true), or where PRAVENTO_TEST_INSTALL=1 asks for it.
+# The Debian package is built, and tests install it on this machine and in a fresh Debian root,
+# run it and purge it, and build it again to compare: on CI's throw-away machine (CI=true), or
+# where PRAVENTO_TEST_INSTALL=1 (this machine) or PRAVENTO_TEST_FRESH=1 (a fresh root) asks for it.
 [[ ${CI:-} == true ]] && export PRAVENTO_TEST_INSTALL=1
-if [[ ${PRAVENTO_TEST_INSTALL:-} == 1 ]]; then
+if [[ ${PRAVENTO_TEST_INSTALL:-} == 1 || ${PRAVENTO_TEST_FRESH:-} == 1 ]]; then
     PRAVENTO_PACKAGE=$("$top/scripts/package.sh")
     export PRAVENTO_PACKAGE
 fi
@@ -62,6 +63,6 @@ if [[ ${PRAVENTO_TEST_SANITIZE:-} == 1 ]]; then
     (cd "$asan_build" &&
         ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_init_order=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --output-on-failure -j"$(nproc)" -E '^installed_package$' "$@") || status=$?
+        ctest --output-on-failure -j"$(nproc)" -E '^(installed_package|fresh_install|reproducible_package)$' "$@") || status=$?
 fi
 exit "$status"

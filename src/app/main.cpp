@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/frmTime1.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/WindowSystemChoice.h"
@@ -8,61 +9,24 @@
 #include "ui/Twips.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QLocale>
 
 #include <cstdio>
-#include <cstring>
-#include <optional>
-
-namespace {
-
-// Exit status for a command line the program does not understand, as the shell's own tools use it.
-constexpr int BadUsage = 2;
-
-// Asked for its help or its version, the program opens no window, so it answers without a display.
-bool asksForTextOnly(int argc, char* argv[])
-{
-    for (int i = 1; i < argc; ++i)
-        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
-            if (std::strcmp(argv[i], option) == 0)
-                return true;
-    return false;
-}
-
-// The options after Qt has taken its own (-platform, -style, -reverse...): help, version, and
-// nothing else. Returns the exit status when the program is to end here.
-std::optional<int> handleCommandLine()
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Orologio con allarme, data e informazioni di sistema, rubrica e altre piccole utilità."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "pravento: %s\nPer l'elenco delle opzioni: pravento --help\n",
-                     qPrintable(parser.errorText()));
-        return BadUsage;
-    }
-    // Understood: Qt's own handling answers --help, --help-all (with Qt's options) and --version.
-    parser.process(QCoreApplication::arguments());
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "pravento: argomento non previsto \"%s\"\nPer l'elenco delle opzioni: pravento --help\n",
-                     qPrintable(parser.positionalArguments().constFirst()));
-        return BadUsage;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
+    // The command line is read before Qt is started, so that it is answered without a display.
+    const CommandLine::Outcome commandLine = CommandLine::read(argc, argv, CommandLine::userLanguage());
+    if (commandLine.action != CommandLine::Outcome::Run) {
+        std::fputs(commandLine.text.c_str(), commandLine.action == CommandLine::Outcome::Answer ? stdout : stderr);
+        return commandLine.status;
+    }
+
     // On Wayland the windows could not be placed nor kept on top: prefer X11 where the session
-    // has it, unless the user chose a platform.
+    // has it, unless the user chose a platform. An X11 display named on the command line is X11.
     QByteArray windowSystem = WindowSystemChoice::choose(WindowSystemChoice::current());
-    if (asksForTextOnly(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        windowSystem = QByteArrayLiteral("offscreen");
+    if (commandLine.namesDisplay && !commandLine.namesPlatform && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        windowSystem = QByteArrayLiteral("xcb");
     if (!windowSystem.isEmpty())
         qputenv("QT_QPA_PLATFORM", windowSystem);
     X11Painting::before();
@@ -76,8 +40,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(PRAVENTO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(PRAVENTO_APP_ID));
     QtTranslations::install(QLocale());
-    if (const std::optional<int> status = handleCommandLine())
-        return *status;
     ClassicStyle::install();
 
     LinuxPlatform platform;

@@ -2,6 +2,7 @@
 
 #include "ui/Twips.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -18,13 +19,36 @@
 namespace Fonts {
 
 namespace {
-QFont make(const QStringList& families, double points, bool bold, bool italic)
+// Whether any of the faces the windows are laid out for is installed.
+bool designedFaceInstalled(const QStringList& designed)
+{
+    static QHash<QString, bool> installed;
+    for (const QString& family : designed) {
+        auto it = installed.constFind(family);
+        if (it == installed.constEnd())
+            it = installed.insert(family, QFontDatabase::hasFamily(family));
+        if (*it)
+            return true;
+    }
+    return false;
+}
+
+// `families` are the faces the windows are laid out for (fonts-dejavu-extra, fonts-liberation2),
+// then the stand-in that is always there (fonts-dejavu-core). The stand-in is wider: where it is
+// drawn with, it is narrowed to `standInStretch` per cent, no wider than the designed face, so
+// that no caption is cut. On whole lines of the windows' texts, DejaVu Sans Condensed is 0.90 of
+// DejaVu Sans; Liberation Sans 0.84 (bold) to 0.89 of it; Liberation Serif 0.74 (bold) to 0.80
+// of DejaVu Serif.
+QFont make(const QStringList& families, int standInStretch, double points, bool bold, bool italic)
 {
     QFont font;
     font.setFamilies(families);
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setItalic(italic);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        && !designedFaceInstalled(families.mid(0, families.size() - 1)))
+        font.setStretch(standInStretch);
     return font;
 }
 
@@ -91,7 +115,7 @@ int fittedPixelSize(QFont font, int largest, int cell)
 // split words ("Sfond i"), and at 100 % it left some blanks no wider than the gaps in a word.
 QFont small(double points, bool bold)
 {
-    QFont font = make({"DejaVu Sans Condensed", "Liberation Sans Narrow", "DejaVu Sans"}, points, bold, false);
+    QFont font = make({"DejaVu Sans Condensed", "Liberation Sans Narrow", "DejaVu Sans"}, 90, points, bold, false);
     font.setHintingPreference(QFont::PreferVerticalHinting);
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !QGuiApplication::primaryScreen())
         return font;
@@ -109,12 +133,12 @@ QFont small(double points, bool bold)
 
 QFont sansSerif(double points, bool bold, bool italic)
 {
-    return make({"Liberation Sans", "DejaVu Sans"}, points, bold, italic);
+    return make({"Liberation Sans", "DejaVu Sans"}, 84, points, bold, italic);
 }
 
 QFont serif(double points, bool bold, bool italic)
 {
-    return make({"Liberation Serif", "DejaVu Serif"}, points, bold, italic);
+    return make({"Liberation Serif", "DejaVu Serif"}, 74, points, bold, italic);
 }
 
 } // namespace Fonts
