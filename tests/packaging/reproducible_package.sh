@@ -3,11 +3,13 @@
 # and compares it byte for byte with the one scripts/package.sh made (PRAVENTO_PACKAGE): one
 # commit gives one package. Where the files differ, diffoscope (when installed) or a listing of
 # their contents says how.
-# It rebuilds the whole program: it runs where the package was made for the tests (on CI, or with
-# PRAVENTO_TEST_INSTALL=1), and is skipped (exit 77) elsewhere.
+# It rebuilds the whole program without the cache, which on a 2-core machine takes longer than the
+# rest of the suite: it runs only when asked for with PRAVENTO_TEST_REPRODUCIBLE=1, where the package
+# was made for the tests (PRAVENTO_TEST_INSTALL=1, or CI), and is skipped (exit 77) elsewhere.
 # Usage: reproducible_package.sh SOURCE_DIR
 set -euo pipefail
 top=$1
+[[ ${PRAVENTO_TEST_REPRODUCIBLE:-} == 1 ]] || { echo "SKIP: a whole second build: run with PRAVENTO_TEST_REPRODUCIBLE=1"; exit 77; }
 deb=${PRAVENTO_PACKAGE:-}
 [[ -f $deb ]] || { echo "SKIP: no package made for the tests (PRAVENTO_PACKAGE): runs on CI or with PRAVENTO_TEST_INSTALL=1"; exit 77; }
 second=$(mktemp -d "$top/build-deb-again.XXXXXX")
