@@ -26,6 +26,8 @@ packages=(
     # The address book's sync: real CardDAV servers for its tests, a client to compare with,
     # the desktop keyring's library, and openssl for a test certificate.
     radicale xandikos vdirsyncer qtkeychain-qt6-dev libqt6keychain1 gnome-keyring openssl eatmydata
+    # The fuzz targets are built with clang's libFuzzer (scripts/fuzz.sh).
+    clang libclang-rt-14-dev
 )
 
 missing=()
