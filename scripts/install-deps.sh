@@ -53,6 +53,8 @@ test=(
     radicale xandikos vdirsyncer libqt6keychain1 gnome-keyring openssl eatmydata
     # A fresh Debian root for the test that installs the package into it.
     debootstrap
+    # The fuzz targets are built with clang's libFuzzer (scripts/fuzz.sh).
+    clang libclang-rt-14-dev
 )
 
 case $purpose in

@@ -54,6 +54,11 @@ cd "$build"
 status=0
 ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
 
+# On CI each fuzz target runs for a bounded time; a crash it finds is kept as a test input.
+if [[ ${CI:-} == true ]]; then
+    "$top/scripts/fuzz.sh" || status=$?
+fi
+
 if [[ ${PRAVENTO_TEST_SANITIZE:-} == 1 ]]; then
     echo "The suite under AddressSanitizer and UndefinedBehaviorSanitizer ($asan_build):"
     # Leaks are not reported: Qt, GLib, GStreamer and PulseAudio keep what they allocate once

@@ -173,8 +173,11 @@ int measureSqlite(const QString& file)
         {"search", 21,
          "SELECT * FROM Nomi WHERE Cognome >= 'Ma' COLLATE NOCASE ORDER BY Cognome COLLATE NOCASE LIMIT 1"},
     };
+    // Written for run.sh to read back, with a decimal point whatever the locale (printf would
+    // write the Italian comma).
     for (const auto& q : queries)
-        std::printf("%s %.4f\n", q.name, timeIt(q.runs, {}, [&] { runQuery(db, q.sql); }));
+        std::printf("%s %s\n", q.name,
+                    QByteArray::number(timeIt(q.runs, {}, [&] { runQuery(db, q.sql); }), 'f', 4).constData());
     sqlite3_close(db);
     return 0;
 }

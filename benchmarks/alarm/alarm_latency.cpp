@@ -85,7 +85,7 @@ int main(int argc, char* argv[])
     };
     setNext();
 
-    SecondTicker timer1(clock);
+    SecondTicker timer1(clock, *context.timers);
     QObject::connect(&timer1, &SecondTicker::tick, [&](const QDateTime& now) {
         const qint64 tickLate = now.toMSecsSinceEpoch() - boundary;
         const bool due = now.toMSecsSinceEpoch() >= boundary;

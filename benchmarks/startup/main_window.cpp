@@ -95,9 +95,9 @@ private:
 
 int main(int argc, char* argv[])
 {
-    X11Painting::before(); // as the program starts
+    const X11Painting::Choice painting = X11Painting::before(); // as the program starts
     QApplication app(argc, argv);
-    X11Painting::after();
+    X11Painting::after(painting);
     QtTranslations::install(QLocale());
     ClassicStyle::install();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();

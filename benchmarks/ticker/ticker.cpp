@@ -3,6 +3,7 @@
 // for each: wall-clock seconds with no tick, seconds with two or more ticks, and how late the ticks
 // came after the second boundary (median, 99th percentile, max). The clock is only read.
 #include "clock/SecondTicker.h"
+#include "platform/QtTimers.h"
 #include "platform/linux/LinuxSystemClock.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,8 @@ int main(int argc, char* argv[])
     LinuxSystemClock clock;
     Record ticker, plain;
 
-    SecondTicker timer1(&clock);
+    QtTimers timers;
+    SecondTicker timer1(&clock, timers);
     QObject::connect(&timer1, &SecondTicker::tick, [&](const QDateTime& now) { ticker.add(now); });
 
     QTimer plainTimer;

@@ -63,7 +63,7 @@ frmTime1::frmTime1(const Platform& platform, QWidget* parent, Unseen unseen)
     if (unseen == Unseen::WithTheWindow)
         buildUnseen();
 
-    m_timer1 = new SecondTicker(m_platform.clock, this);
+    m_timer1 = new SecondTicker(m_platform.clock, *m_platform.timers, this);
     connect(m_timer1, &SecondTicker::tick, this, &frmTime1::Timer1_Timer);
     // The continuous alarm stops the clock's timer while it rings.
     connect(m_alarm, &AlarmFrame::timer1Enabled, m_timer1, &SecondTicker::setEnabled);
@@ -154,7 +154,7 @@ void frmTime1::buildUtilityTab(QWidget* page)
 void frmTime1::startUp()
 {
     m_alarm->prepareDevice();
-    WindowPlacement::centre(this, *m_platform.screen);
+    WindowPlacement::centre(this, *m_platform.screen, *m_platform.timers);
     show();
     waitForFirstPaint();
     buildUnseen(); // before the user's first key or click is handled
@@ -226,7 +226,8 @@ void frmTime1::CentraAbout(QWidget* window) const
 {
     // The main window's outer corner, read when the window's own frame is known too.
     QPointer<const frmTime1> main(this);
-    WindowPlacement::keepPlaced(window, [main, window] { return main ? main->pos() : window->pos(); });
+    WindowPlacement::keepPlaced(window, *m_platform.timers,
+                                [main, window] { return main ? main->pos() : window->pos(); });
 }
 
 void frmTime1::Timer1_Timer(const QDateTime& now)

@@ -29,12 +29,12 @@ int main(int argc, char* argv[])
         windowSystem = QByteArrayLiteral("xcb");
     if (!windowSystem.isEmpty())
         qputenv("QT_QPA_PLATFORM", windowSystem);
-    X11Painting::before();
+    const X11Painting::Choice painting = X11Painting::before();
     QApplication app(argc, argv);
     // Programs started from here (the help viewer, a browser) make their own choice.
     if (!windowSystem.isEmpty())
         qunsetenv("QT_QPA_PLATFORM");
-    X11Painting::after();
+    X11Painting::after(painting);
 
     QApplication::setApplicationName(QStringLiteral("Pravento"));
     QApplication::setApplicationVersion(QStringLiteral(PRAVENTO_VERSION));

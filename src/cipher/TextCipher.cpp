@@ -1,7 +1,6 @@
 #include "cipher/TextCipher.h"
 
 #include <array>
-#include <atomic>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PV_CIPHER_AVX2 1
@@ -15,8 +14,6 @@ using namespace CipherConstants;
 namespace {
 
 constexpr std::int32_t GeneratorMask = GeneratorModulus - 1;
-
-std::atomic<bool> g_widePassAllowed{true};
 
 // Byte -> alphabet index, or -1.
 constexpr std::array<std::int8_t, 256> makeIndexTable()
@@ -215,7 +212,7 @@ void TextCipher::CifraTesto(char* data, qsizetype size, std::optional<std::int32
     std::uint64_t steps = 0; // times 256
     qsizetype i = 0;
 #if PV_CIPHER_AVX2
-    if (g_widePassAllowed.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2")) {
+    if (m_pass == Pass::Widest && __builtin_cpu_supports("avx2")) {
         const std::uint64_t done = cipherWide(bytes, size & ~qsizetype(31), xorValues);
         i = size & ~qsizetype(31);
         steps = done << 8;
@@ -239,11 +236,6 @@ bool TextCipher::widePassAvailable()
 #else
     return false;
 #endif
-}
-
-void TextCipher::setWidePassAllowed(bool allowed)
-{
-    g_widePassAllowed.store(allowed, std::memory_order_relaxed);
 }
 
 void TextCipher::CifraTesto(QByteArray& text, std::optional<std::int32_t> seed,

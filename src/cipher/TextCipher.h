@@ -62,6 +62,19 @@ unsigned char alphabetSymbol(int index);
 class TextCipher
 {
 public:
+    // Long texts go 32 bytes at a time through the processor's AVX2 unit when it has one and
+    // it is allowed, byte by byte otherwise; both give the same bytes. The byte loop alone can
+    // be asked for, to check it on a machine that has the unit.
+    enum class Pass {
+        Widest, // the wide pass where the processor has it
+        Bytes,  // the byte loop only
+    };
+
+    explicit TextCipher(Pass pass = Pass::Widest)
+        : m_pass(pass)
+    {
+    }
+
     // The generator as the last call left it.
     const Generatore& generatore() const { return m_generatore; }
 
@@ -76,15 +89,13 @@ public:
     void Processo(QByteArray& text, QByteArrayView password);
     void Processo(char* data, qsizetype size, QByteArrayView password);
 
-    // Long texts go 32 bytes at a time through the processor's AVX2 unit when it has one,
-    // byte by byte otherwise; both give the same bytes. Turning the wide pass off lets
-    // the byte loop be checked on a machine that has the unit.
+    // Whether this processor has the wide pass.
     static bool widePassAvailable();
-    static void setWidePassAllowed(bool allowed);
 
 private:
     void setUp(std::optional<std::int32_t> seed, std::optional<std::int32_t> multiplierKey,
                std::optional<std::int32_t> incrementKey);
 
+    Pass m_pass;
     Generatore m_generatore;
 };

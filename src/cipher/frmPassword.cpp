@@ -59,7 +59,7 @@ void frmPassword::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_centred) {
         m_centred = true;
-        WindowPlacement::centre(this, *m_platform.screen);
+        WindowPlacement::centre(this, *m_platform.screen, *m_platform.timers);
     }
 }
 

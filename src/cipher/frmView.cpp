@@ -33,6 +33,6 @@ int frmView::open(const QByteArray& path)
 void frmView::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    WindowPlacement::centre(this, *m_platform.screen);
+    WindowPlacement::centre(this, *m_platform.screen, *m_platform.timers);
     m_rtfView->setGeometry(rect());
 }

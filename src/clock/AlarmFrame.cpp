@@ -3,18 +3,17 @@
 
 #include "platform/Dialogs.h"
 #include "platform/MMControl.h"
+#include "platform/Timers.h"
 #include "ui/Controls.h"
 #include "ui/OptionGroup.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 namespace {
 
@@ -44,7 +43,9 @@ AlarmFrame::AlarmFrame(const Platform& platform, QWidget* parent)
     : QGroupBox(parent)
     , m_platform(platform)
     , m_device(new MMControl(platform.media, this))
+    , m_round(platform.timers->timer(this))
 {
+    m_round->setObjectName(QStringLiteral("alarmRound"));
     Controls::setUpFrame(this, QStringLiteral("Frame1"), QStringLiteral("Allarme"), 168, 2508, 2676, 1608, Colors::Red);
     m_device->setObjectName(QStringLiteral("MMControl1"));
 
@@ -166,20 +167,21 @@ void AlarmFrame::AllarmeContinuo()
 {
     while (m_alarm.isArmed() && !m_ending) {
         emit timer1Enabled(false);
-        QElapsedTimer round;
-        round.start();
+        m_round->start(ShortestRound);
         SuonaAllarme();
         // Clicks made during the sound are handled here.
         QCoreApplication::processEvents();
         // A play that failed at once leaves the rest of the round to the user's events.
-        if (m_alarm.isArmed() && !m_ending && round.elapsed() < ShortestRound) {
+        if (m_alarm.isArmed() && !m_ending && m_round->isActive()) {
             QEventLoop idle;
-            QTimer::singleShot(int(ShortestRound - round.elapsed()), &idle, &QEventLoop::quit);
+            const auto due = connect(m_round, &Timer::timeout, &idle, &QEventLoop::quit);
             const auto off = connect(m_optAlarm[0], &QRadioButton::toggled, &idle, &QEventLoop::quit);
             idle.exec();
+            disconnect(due);
             disconnect(off);
         }
     }
+    m_round->stop();
     if (!m_alarm.isArmed())
         emit timer1Enabled(true);
 }

@@ -10,6 +10,7 @@ class MMControl;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class Timer;
 
 // The frame "Allarme" of the main window: the view of the alarm clock (AlarmClock) and its
 // ringing. Armed with "on", a tick that the alarm clock says rings plays the chosen sound file
@@ -67,6 +68,7 @@ private:
     Platform m_platform;
     AlarmClock m_alarm;
     MMControl* m_device = nullptr;
+    Timer* m_round; // a continuous alarm's round: ShortestRound at least
     QRadioButton* m_optAlarm[2] = {};
     QRadioButton* m_optModo[2] = {};
     QPlainTextEdit* m_txtNomeSuono = nullptr;

@@ -1,6 +1,7 @@
 #include "clock/SecondTicker.h"
 
 #include "platform/SystemClock.h"
+#include "platform/Timers.h"
 
 #include <algorithm>
 
@@ -13,15 +14,13 @@ qint64 secondOf(qint64 ms)
 }
 } // namespace
 
-SecondTicker::SecondTicker(SystemClock* clock, QObject* parent)
+SecondTicker::SecondTicker(SystemClock* clock, Timers& timers, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_timer(this)
+    , m_timer(timers.timer(this, Qt::PreciseTimer))
 {
     setObjectName(QStringLiteral("Timer1"));
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &SecondTicker::fire);
+    connect(m_timer, &Timer::timeout, this, &SecondTicker::fire);
     setEnabled(true);
 }
 
@@ -31,7 +30,7 @@ void SecondTicker::setEnabled(bool enabled)
         return;
     m_enabled = enabled;
     if (!enabled) {
-        m_timer.stop();
+        m_timer->stop();
         return;
     }
     const qint64 nowMs = m_clock->now().toMSecsSinceEpoch();
@@ -40,7 +39,7 @@ void SecondTicker::setEnabled(bool enabled)
 
 void SecondTicker::fire()
 {
-    m_timer.stop(); // already stopped when it fired; armed again below or by the handler
+    m_timer->stop(); // already stopped when it fired; armed again below or by the handler
     const QDateTime now = m_clock->now();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     // Woken a little before the boundary aimed at: wait for it rather than tick the old second.
@@ -55,7 +54,7 @@ void SecondTicker::fire()
         emit tick(now);
     }
     // The handler may have disabled the timer, or disabled and enabled it again (which armed it).
-    if (!m_enabled || m_timer.isActive())
+    if (!m_enabled || m_timer->isActive())
         return;
     const qint64 afterMs = m_clock->now().toMSecsSinceEpoch();
     armFor((secondOf(afterMs) + 1) * Interval, afterMs);
@@ -64,5 +63,5 @@ void SecondTicker::fire()
 void SecondTicker::armFor(qint64 dueMs, qint64 nowMs)
 {
     m_dueMs = dueMs;
-    m_timer.start(static_cast<int>(std::max<qint64>(0, dueMs - nowMs) + MarginMs));
+    m_timer->start(static_cast<int>(std::max<qint64>(0, dueMs - nowMs) + MarginMs));
 }

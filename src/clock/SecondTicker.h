@@ -2,11 +2,12 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QTimer>
 
 #include <limits>
 
 class SystemClock;
+class Timer;
+class Timers;
 
 // The main window's one-second timer (Timer1). A plain 1000 ms timer drifts against the wall
 // clock and now and then lets a whole second pass without a tick, and the alarm rings only on a
@@ -25,7 +26,7 @@ public:
     // How far past a second boundary a tick is aimed, so that the clock already reads the new second.
     static constexpr int MarginMs = 1;
 
-    explicit SecondTicker(SystemClock* clock, QObject* parent = nullptr);
+    SecondTicker(SystemClock* clock, Timers& timers, QObject* parent = nullptr);
 
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
@@ -33,14 +34,12 @@ public:
 signals:
     void tick(const QDateTime& now);
 
-private slots:
-    void fire();
-
 private:
+    void fire();
     void armFor(qint64 dueMs, qint64 nowMs);
 
     SystemClock* m_clock;
-    QTimer m_timer;
+    Timer* m_timer;
     bool m_enabled = false;
     qint64 m_dueMs = 0;                                       // the boundary the timer is aimed at
     qint64 m_lastSecond = std::numeric_limits<qint64>::min(); // the second last ticked

@@ -45,6 +45,9 @@ bool bitmapComplete(QIODevice& file)
     const quint32 compression = le32(head, 30);
     if (compression != 0 && compression != 3 && compression != 6) // run-length coded rows have no fixed length
         return true;
+    // A size beyond what is ever read is refused by its size, later; here it would overflow.
+    if (width <= 0 || width > PictureLoader::LargestSide || height > PictureLoader::LargestSide || bits > 64)
+        return true;
     const qint64 stride = ((width * bits + 31) / 32) * 4;
     return file.size() >= qint64(offset) + stride * height;
 }

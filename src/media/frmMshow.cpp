@@ -9,6 +9,7 @@
 #include "platform/MetafileRenderer.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/Texts.h"
+#include "platform/Timers.h"
 #include "platform/WholeNumbers.h"
 #include "ui/ImageBox.h"
 #include "ui/PictureBox.h"
@@ -93,7 +94,7 @@ void frmMshow::Form_Load()
     const auto top = Whole::div(screen.heightTwips(), 5);
     // By its outer corner, and back there each time it is shown again.
     const QPoint corner(Twips::toPixels(double(left)), Twips::toPixels(double(top)));
-    WindowPlacement::keepPlaced(this, [corner] { return corner; });
+    WindowPlacement::keepPlaced(this, *m_platform.timers, [corner] { return corner; });
     resize(qMax(1, Twips::toPixels(1)), qMax(1, Twips::toPixels(1)));
 }
 
@@ -214,7 +215,10 @@ bool frmMshow::waitForDrawing(MetafileDrawing& drawing)
     connect(&drawing, &MetafileDrawing::finished, &loop, &QEventLoop::quit);
     // A short drawing ends before anything could be clicked: the windows paint and the clock
     // ticks, and what the user types waits for the picture.
-    QTimer::singleShot(CancelBoxAfterMs, &loop, &QEventLoop::quit);
+    Timer* boxAfter = m_platform.timers->timer(&loop);
+    boxAfter->setObjectName(QStringLiteral("drawingBoxAfter"));
+    connect(boxAfter, &Timer::timeout, &loop, &QEventLoop::quit);
+    boxAfter->start(CancelBoxAfterMs);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!drawing.isFinished()) {
         // A long one: a box that keeps the other windows from starting anything meanwhile,

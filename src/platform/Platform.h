@@ -12,6 +12,7 @@ class OsInfo;
 class ScreenMetrics;
 class SystemClock;
 class TelephoneLink;
+class Timers;
 class Volumes;
 class Wallpaper;
 
@@ -20,6 +21,8 @@ class Wallpaper;
 struct Platform
 {
     SystemClock* clock = nullptr;
+    // The timers of whatever waits on time (the clock's tick, the alarm's rounds, a window's watch).
+    Timers* timers = nullptr;
     Dialogs* dialogs = nullptr;
     Beeper* beeper = nullptr;
     CurrentDirectory* currentDirectory = nullptr;

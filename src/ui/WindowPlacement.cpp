@@ -1,12 +1,12 @@
 #include "ui/WindowPlacement.h"
 
 #include "platform/ScreenMetrics.h"
+#include "platform/Timers.h"
 #include "platform/WholeNumbers.h"
 
 #include <QEvent>
 #include <QMargins>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -27,22 +27,23 @@ QMargins frameMargins(const QWidget* window)
 class FrameKeeper : public QObject
 {
 public:
-    explicit FrameKeeper(QWidget* window)
+    FrameKeeper(QWidget* window, Timers& timers)
         : QObject(window)
         , m_window(window)
+        , m_watch(timers.timer(this))
     {
         setObjectName(QStringLiteral("framePlacement"));
         window->installEventFilter(this);
         // The frame comes from the window manager some time after the window is shown, not
         // always with a move or resize of the window itself: look for it a while after each show.
-        m_watch.setObjectName(QStringLiteral("frameWatch"));
-        connect(&m_watch, &QTimer::timeout, this, [this] { watchTick(); });
+        m_watch->setObjectName(QStringLiteral("frameWatch"));
+        connect(m_watch, &Timer::timeout, this, [this] { watchTick(); });
     }
 
-    static FrameKeeper* of(QWidget* window)
+    static FrameKeeper* of(QWidget* window, Timers& timers)
     {
         auto* keeper = window->findChild<FrameKeeper*>(QStringLiteral("framePlacement"), Qt::FindDirectChildrenOnly);
-        return keeper ? keeper : new FrameKeeper(window);
+        return keeper ? keeper : new FrameKeeper(window, timers);
     }
 
     void keep(std::function<QPoint()> where)
@@ -100,7 +101,7 @@ private:
                 place();
         } else if (moved && !margins.isNull() && m_window->isVisible()
                    && m_window->frameGeometry().topLeft() != m_placed) {
-            if (m_watch.isActive() && !m_userMoved)
+            if (m_watch->isActive() && !m_userMoved)
                 move(m_placed);
             else
                 m_userMoved = true;
@@ -120,10 +121,8 @@ private:
             move(m_placed);
         }
         m_settledTicks = there ? m_settledTicks + 1 : 0;
-        if (++m_ticks >= QuickTicks + SlowTicks || m_settledTicks >= SettledTicks)
-            m_watch.stop();
-        else if (m_ticks == QuickTicks)
-            m_watch.setInterval(SlowMs);
+        if (++m_ticks < QuickTicks + SlowTicks && m_settledTicks < SettledTicks)
+            m_watch->start(m_ticks < QuickTicks ? QuickMs : SlowMs);
     }
 
     void startWatch()
@@ -131,7 +130,7 @@ private:
         m_ticks = 0;
         m_settledTicks = 0;
         m_corrections = 0;
-        m_watch.start(QuickMs);
+        m_watch->start(QuickMs);
     }
 
     void place()
@@ -156,7 +155,7 @@ private:
     QPoint m_left;
     bool m_userMoved = false;
     bool m_hidden = false;
-    QTimer m_watch{this};
+    Timer* m_watch;
     int m_ticks = 0;
     int m_settledTicks = 0;
     int m_corrections = 0;
@@ -178,11 +177,11 @@ QPoint centredTwips(double screenWidth, double screenHeight, double windowWidth,
                   static_cast<int>(Whole::div(screenHeight - windowHeight, 2)));
 }
 
-void centre(QWidget* window, const ScreenMetrics& screen)
+void centre(QWidget* window, const ScreenMetrics& screen, Timers& timers)
 {
     const ScreenMetrics* metrics = &screen;
     QPointer<QWidget> guard(window);
-    keepPlaced(window, [metrics, guard]() -> QPoint {
+    keepPlaced(window, timers, [metrics, guard]() -> QPoint {
         const double tppX = metrics->twipsPerPixelX();
         const double tppY = metrics->twipsPerPixelY();
         const QSize size = guard->frameGeometry().size();
@@ -192,9 +191,9 @@ void centre(QWidget* window, const ScreenMetrics& screen)
     });
 }
 
-void keepPlaced(QWidget* window, std::function<QPoint()> where)
+void keepPlaced(QWidget* window, Timers& timers, std::function<QPoint()> where)
 {
-    FrameKeeper::of(window)->keep(std::move(where));
+    FrameKeeper::of(window, timers)->keep(std::move(where));
 }
 
 } // namespace WindowPlacement

@@ -15,15 +15,13 @@
 #include <QTest>
 
 // The alarm on the main window, rung by the window's own one-second timer; "now" comes from
-// the clock's test double and the sound device plays through the engine double.
+// the clock's test double, the timer wakes when the test moves the timers' time on, and the
+// sound device plays through the engine double.
 class TestMainAlarm : public QObject
 {
     Q_OBJECT
 
 private:
-    // Generous: the window's timer looks at the clock about once a second, on a busy machine later.
-    static constexpr int Patience = 15000;
-
     QTemporaryDir m_dir;
     QString m_tone;
     std::unique_ptr<FakePlatform> m_platform;
@@ -37,12 +35,15 @@ private:
         control<QLineEdit>("txtImpostallarme(1)")->setText(m);
         control<QLineEdit>("txtImpostallarme(2)")->setText(s);
     }
-    // Sets the clock and waits until the window has shown that time (its tick has run).
+    // Sets the clock and wakes the window's timer until the window has shown that time (its
+    // tick has run; a timer woken just before its second waits for it).
     bool showTime(const QTime& time)
     {
         m_platform->clock.current.setTime(time);
         const QString text = time.toString("hh:mm:ss");
-        return QTest::qWaitFor([&] { return clockText() == text; }, Patience);
+        for (int wakes = 0; wakes < 3 && clockText() != text; ++wakes)
+            m_platform->timers.fireNext();
+        return clockText() == text;
     }
     int plays() const { return m_platform->media.count("play"); }
 
@@ -63,7 +64,7 @@ private slots:
         alarm->prepareDevice();
         alarm->setSoundPath(m_tone);
         m_window->show();
-        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:04:58"), Patience);
+        QVERIFY(showTime(QTime(7, 4, 58)));
     }
 
     void cleanup() { m_window.reset(); }
@@ -118,7 +119,9 @@ private slots:
         // second until the next tick.
         QString shownWhileRinging;
         bool timerWhileRinging = true;
+        // Each play takes a second of the timers' time, the round's least.
         m_platform->media.duringPlay = [&] {
+            m_platform->timers.advance(1000);
             if (plays() != 2)
                 return;
             shownWhileRinging = clockText();
@@ -132,12 +135,13 @@ private slots:
                     new QMouseEvent(type, at, off->mapToGlobal(at), Qt::LeftButton,
                                     type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
         };
-        m_platform->clock.current.setTime(QTime(7, 5, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:05:00"), Patience);
+        QVERIFY(showTime(QTime(7, 5, 0)));
         QCOMPARE(plays(), 2);
         QCOMPARE(shownWhileRinging, QString("07:04:58"));
         QVERIFY(!timerWhileRinging);
-        QTRY_COMPARE_WITH_TIMEOUT(clockText(), QString("07:05:03"), Patience);
+        QVERIFY(timer1->isEnabled());
+        QVERIFY(m_platform->timers.fireNext());
+        QCOMPARE(clockText(), QString("07:05:03"));
         QVERIFY(timer1->isEnabled());
         QCOMPARE(plays(), 2);
     }

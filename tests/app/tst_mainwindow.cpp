@@ -318,8 +318,13 @@ private slots:
     void clockShowsEachTick()
     {
         frmTime1 window(m_platform->context());
+        auto* label = window.findChild<QLabel*>("Label2");
         m_platform->clock.current = QDateTime(QDate(2026, 12, 13), QTime(7, 5, 9));
-        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel*>("Label2")->text(), QString("07:05:09"), 30000);
+        QVERIFY(m_platform->timers.fireNext()); // the window's timer wakes
+        QCOMPARE(label->text(), QString("07:05:09"));
+        m_platform->clock.advance(1);
+        QVERIFY(m_platform->timers.fireNext());
+        QCOMPARE(label->text(), QString("07:05:10"));
     }
 
     void contentsOpensTheProgramsHelp()

@@ -79,7 +79,8 @@ class TestPlacement : public QObject
     Platform context()
     {
         Platform p = m_fake.context();
-        p.screen = &m_screen; // the display's own size
+        p.screen = &m_screen;          // the display's own size
+        p.timers = &m_fake.realTimers; // the window manager frames the windows in its own time
         return p;
     }
 

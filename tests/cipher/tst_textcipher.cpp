@@ -40,9 +40,9 @@ QByteArray textLines(qsizetype size, quint32 seed)
     return text;
 }
 
-QByteArray enciphered(QByteArray text, QByteArrayView password)
+QByteArray enciphered(QByteArray text, QByteArrayView password, TextCipher::Pass pass)
 {
-    TextCipher cipher;
+    TextCipher cipher(pass);
     cipher.Processo(text, password);
     return text;
 }
@@ -54,21 +54,16 @@ class TestTextCipher : public QObject
 {
     Q_OBJECT
 
-    bool m_wide;
+    TextCipher::Pass m_pass;
 
 public:
     explicit TestTextCipher(bool wide)
-        : m_wide(wide)
+        : m_pass(wide ? TextCipher::Pass::Widest : TextCipher::Pass::Bytes)
     {
     }
 
 private slots:
-    void initTestCase()
-    {
-        TextCipher::setWidePassAllowed(m_wide);
-        qInfo(m_wide ? "wide pass" : "byte loop");
-    }
-    void cleanupTestCase() { TextCipher::setWidePassAllowed(true); }
+    void initTestCase() { qInfo(m_pass == TextCipher::Pass::Widest ? "wide pass" : "byte loop"); }
 
     // These digests are written in every encoded file: a change here breaks old files.
     void digestIsFixed_data()
@@ -107,8 +102,8 @@ private slots:
         QFETCH(QByteArray, plain);
         QFETCH(QByteArray, password);
         QFETCH(QByteArray, expected);
-        QCOMPARE(enciphered(plain, password), expected);
-        QCOMPARE(enciphered(expected, password), plain);
+        QCOMPARE(enciphered(plain, password, m_pass), expected);
+        QCOMPARE(enciphered(expected, password, m_pass), plain);
     }
 
     void properties_data()
@@ -129,7 +124,7 @@ private slots:
     {
         QFETCH(QByteArray, plain);
         QFETCH(QByteArray, password);
-        const QByteArray cipherText = enciphered(plain, password);
+        const QByteArray cipherText = enciphered(plain, password, m_pass);
         QCOMPARE(cipherText.size(), plain.size());
         for (qsizetype i = 0; i < plain.size(); ++i) {
             const bool inAlphabet = alphabetIndex(static_cast<unsigned char>(plain[i])) >= 0;
@@ -137,10 +132,10 @@ private slots:
             if (!inAlphabet)
                 QCOMPARE(cipherText[i], plain[i]);
         }
-        QCOMPARE(enciphered(cipherText, password), plain);
+        QCOMPARE(enciphered(cipherText, password, m_pass), plain);
 
         const KeyValues k = keyValues(password);
-        TextCipher set;
+        TextCipher set(m_pass);
         QByteArray none;
         set.CifraTesto(none, k.seed, k.multiplierKey, k.incrementKey);
         Generatore g = set.generatore();
@@ -192,19 +187,19 @@ private slots:
         for (int i = 0; i < 65; ++i)
             plain += QByteArray(1, letter) + QByteArray(spaced ? i % 3 : 0, ' ');
         QByteArray letters;
-        for (char ch : enciphered(plain, password))
+        for (char ch : enciphered(plain, password, m_pass))
             if (ch != ' ')
                 letters += ch;
         QCOMPARE(letters.size(), 65);
         QCOMPARE(QSet<char>(letters.begin(), letters.begin() + 64).size(), 64);
         QCOMPARE(letters[64], letters[0]);
-        QCOMPARE(letters, enciphered(QByteArray(65, letter), password));
+        QCOMPARE(letters, enciphered(QByteArray(65, letter), password, m_pass));
     }
 
     // A text without alphabet bytes leaves the generator where it was.
     void generatorStepsOnlyOnAlphabetBytes()
     {
-        TextCipher cipher;
+        TextCipher cipher(m_pass);
         QByteArray text(" :;\r\n\xe8", 6);
         cipher.CifraTesto(text, 1234, 10, 20);
         QCOMPARE(cipher.generatore().Stato, 1234);
@@ -213,7 +208,7 @@ private slots:
     // Keys not given keep the generator's fields, or set the defaults while they are zero.
     void optionalKeys()
     {
-        TextCipher fresh;
+        TextCipher fresh(m_pass);
         QByteArray text("abc");
         fresh.CifraTesto(text);
         QCOMPARE(fresh.generatore().Moltiplicatore, CipherConstants::DefaultMultiplier);
@@ -223,7 +218,7 @@ private slots:
         g.Incremento = CipherConstants::DefaultIncrement;
         QCOMPARE(text, stepByStep("abc", g));
 
-        TextCipher keyed;
+        TextCipher keyed(m_pass);
         QByteArray first("Hello");
         keyed.CifraTesto(first, 100, 4000, 3000);
         QCOMPARE(keyed.generatore().Moltiplicatore % 4, 1);
@@ -251,9 +246,9 @@ private slots:
     {
         QFETCH(QList<int>, cuts);
         const QByteArray plain = randomBytes(300000, 11);
-        const QByteArray whole = enciphered(plain, "segreto");
+        const QByteArray whole = enciphered(plain, "segreto", m_pass);
         QByteArray pieces = plain;
-        TextCipher cipher;
+        TextCipher cipher(m_pass);
         int start = 0;
         cuts.append(int(plain.size()));
         for (int cut : cuts) {
@@ -269,7 +264,7 @@ private slots:
     // Processo depends on the password and the text only, never on earlier calls.
     void processoForgetsEarlierCalls()
     {
-        TextCipher cipher;
+        TextCipher cipher(m_pass);
         QByteArray a("Stesso testo 123"), b = a, other("altro testo");
         cipher.Processo(a, "segreto");
         cipher.Processo(other, "diversa");

@@ -7,7 +7,6 @@
 #include "platform/MMControl.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -216,6 +216,7 @@ private slots:
         QSignalSpy timer(w.frame, &AlarmFrame::timer1Enabled);
         int played = 0;
         w.fake.media.duringPlay = [&] {
+            w.fake.timers.advance(1000); // a play of a second, the round's least
             const QString what = actions.value(played++);
             if (!what.isEmpty())
                 w.meanwhile(what);
@@ -236,25 +237,27 @@ private slots:
     }
 
     // A sound that ends at once (it cannot be played): the continuous loop still handles the
-    // user's events and gives each round its time instead of turning flat out.
+    // user's events and gives each round its time instead of turning flat out. The timers' time
+    // moves on by 50 ms at each turn of the event loop.
     void continuousLoopIdlesWhenThePlayEndsAtOnce()
     {
         AlarmWindow w;
         w.frame->setSoundPath(m_tone);
         w.fake.media.playOutcome = MMControl::Failure;
         w.arm(true);
-        QElapsedTimer clock;
-        clock.start();
+        QTimer pump;
+        connect(&pump, &QTimer::timeout, this, [&] { w.fake.timers.advance(50); });
+        pump.start(0);
         QList<qint64> playedAt;
         w.fake.media.duringPlay = [&] {
-            playedAt << clock.elapsed();
+            playedAt << w.fake.timers.now();
             if (playedAt.size() == 3)
                 w.meanwhile("off");
         };
         w.tick(QTime(12, 0, 0), QTime(12, 0, 0));
         QCOMPARE(playedAt.size(), 3);
         for (int i = 1; i < playedAt.size(); ++i)
-            QVERIFY2(playedAt[i] - playedAt[i - 1] >= 900,
+            QVERIFY2(playedAt[i] - playedAt[i - 1] >= 1000,
                      qPrintable(QString("rounds began at %1 ms")
                                     .arg(QStringList{QString::number(playedAt[0]), QString::number(playedAt[1]),
                                                      QString::number(playedAt[2])}

@@ -1,11 +1,12 @@
 #include "FakeClock.h"
+#include "FakeTimers.h"
 
 #include "clock/SecondTicker.h"
+#include "platform/QtTimers.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 
 namespace {
 QDateTime at(int h, int m, int s, int ms = 0)
@@ -23,28 +24,29 @@ public:
 };
 
 // The ticker with a standing clock: each step puts the clock where the timer would wake and
-// makes the timer's timeout happen, so the planning is seen without waiting.
+// makes the timer time out, so the planning is seen without waiting.
 struct Fixture
 {
     FakeClock clock;
+    FakeTimers timers;
     SecondTicker* ticker;
     QList<QDateTime> ticks;
 
     explicit Fixture(const QDateTime& start)
     {
         clock.current = start;
-        ticker = new SecondTicker(&clock);
+        ticker = new SecondTicker(&clock, timers);
         QObject::connect(ticker, &SecondTicker::tick, [this](const QDateTime& now) { ticks << now; });
     }
     ~Fixture() { delete ticker; }
 
-    QTimer* timer() const { return ticker->findChild<QTimer*>(); }
+    FakeTimers::FakeTimer* timer() const { return timers.made().value(0); }
     // Milliseconds until the armed timer is due, without the margin past the boundary.
     int armedFor() const { return timer()->interval() - SecondTicker::MarginMs; }
     void wakeAt(const QDateTime& when)
     {
         clock.current = when;
-        QMetaObject::invokeMethod(ticker, "fire");
+        QVERIFY(timers.fireNext());
     }
 };
 } // namespace
@@ -60,8 +62,7 @@ private slots:
         QCOMPARE(f.ticker->objectName(), QStringLiteral("Timer1"));
         QVERIFY(f.ticker->isEnabled());
         QVERIFY(f.timer()->isActive());
-        QVERIFY(f.timer()->isSingleShot());
-        QCOMPARE(f.timer()->timerType(), Qt::PreciseTimer);
+        QCOMPARE(f.timer()->type(), Qt::PreciseTimer);
         QCOMPARE(f.armedFor(), 1700); // the first boundary a full interval away
 
         f.wakeAt(at(12, 0, 2, 4));
@@ -145,7 +146,8 @@ private slots:
     void realTicksNeverRepeatOrCatchUp()
     {
         WallClock clock;
-        SecondTicker ticker(&clock);
+        QtTimers timers;
+        SecondTicker ticker(&clock, timers);
         QList<qint64> seconds;
         qint64 heldUntil = 0;
         connect(&ticker, &SecondTicker::tick, this, [&](const QDateTime& now) {

@@ -248,8 +248,9 @@ private slots:
         m_platform.metafiles.held = true;
         answer(file);
 
+        // Ten turns of a timer of the test's own while the drawing goes on, then the box's time.
         int ticksWhileDrawing = 0;
-        bool waitPointer = false, boxUp = false, answered = false;
+        bool waitPointer = false, boxUp = false, boxEarly = false, answered = false;
         QTimer meanwhile;
         meanwhile.setInterval(20);
         connect(&meanwhile, &QTimer::timeout, this, [&] {
@@ -259,7 +260,14 @@ private slots:
             waitPointer = QGuiApplication::overrideCursor()
                           && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
             auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (box && box->objectName() == "dlgDisegno" && box->isVisible()) {
+            const bool shown = box && box->objectName() == "dlgDisegno" && box->isVisible();
+            if (ticksWhileDrawing < 10) {
+                boxEarly = boxEarly || shown;
+                return;
+            }
+            if (ticksWhileDrawing == 10)
+                m_platform.timers.advance(frmMshow::CancelBoxAfterMs);
+            if (shown) {
                 boxUp = true;
                 answered = true;
                 m_platform.metafiles.answerHeld();
@@ -272,6 +280,7 @@ private slots:
         closeWhenShown(shown);
         QTRY_COMPARE_WITH_TIMEOUT(m_platform.dialogs.fileRequests.size(), 2, 15000);
         QVERIFY(boxUp);
+        QVERIFY(!boxEarly);
         QVERIFY2(ticksWhileDrawing >= 10, qPrintable(QString::number(ticksWhileDrawing)));
         QVERIFY(waitPointer);
         QVERIFY(!QGuiApplication::overrideCursor());
@@ -295,6 +304,8 @@ private slots:
         meanwhile.setInterval(20);
         connect(&meanwhile, &QTimer::timeout, this, [&] {
             auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!clicked && !m_platform.metafiles.requests.isEmpty())
+                m_platform.timers.advance(frmMshow::CancelBoxAfterMs); // the box's time has come
             if (clicked || !box || !box->isVisible())
                 return;
             clicked = true;

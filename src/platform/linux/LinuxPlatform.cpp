@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/QtTimers.h"
 #include "platform/linux/HelperMetafileRenderer.h"
 #include "platform/linux/LinuxBeeper.h"
 #include "platform/linux/LinuxCurrentDirectory.h"
@@ -18,6 +19,7 @@
 struct LinuxPlatform::Backends
 {
     LinuxSystemClock clock;
+    QtTimers timers;
     LinuxDialogs dialogs;
     LinuxBeeper beeper;
     LinuxCurrentDirectory currentDirectory;
@@ -43,6 +45,7 @@ LinuxPlatform::LinuxPlatform(const QStringList& moduleFolders)
     : m_backends(std::make_unique<Backends>(moduleFolders.isEmpty() ? ModemModule::standardFolders() : moduleFolders))
 {
     m_context.clock = &m_backends->clock;
+    m_context.timers = &m_backends->timers;
     m_context.dialogs = &m_backends->dialogs;
     m_context.beeper = &m_backends->beeper;
     m_context.currentDirectory = &m_backends->currentDirectory;

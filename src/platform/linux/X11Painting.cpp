@@ -7,22 +7,20 @@ namespace X11Painting {
 
 namespace {
 constexpr const char* NoSharedMemory = "QT_XCB_NO_MITSHM";
-bool setHere = false;
 } // namespace
 
-void before()
+Choice before()
 {
     if (qEnvironmentVariableIsSet(NoSharedMemory))
-        return;
+        return {};
     qputenv(NoSharedMemory, QByteArrayLiteral("1"));
-    setHere = true;
+    return {true};
 }
 
-void after()
+void after(Choice choice)
 {
-    if (setHere)
+    if (choice.madeHere)
         qunsetenv(NoSharedMemory);
-    setHere = false;
 }
 
 } // namespace X11Painting

@@ -8,11 +8,17 @@
 // the few pixels over the connection. So the pixels go over the connection, unless the user
 // chose otherwise (QT_XCB_NO_MITSHM set, to any value).
 //
-// Call before() before the application object is made and after() right after it: programs
-// started from here make their own choice.
+// Call before() before the application object is made and after() right after it, with what
+// before() returned: programs started from here make their own choice.
 namespace X11Painting {
 
-void before();
-void after();
+// What before() did: whether the choice was made here (and not by the user).
+struct Choice
+{
+    bool madeHere = false;
+};
+
+[[nodiscard]] Choice before();
+void after(Choice choice);
 
 } // namespace X11Painting

@@ -53,10 +53,11 @@ private slots:
             qputenv(name, userValue);
         else
             qunsetenv(name);
-        X11Painting::before();
+        const X11Painting::Choice choice = X11Painting::before();
+        QCOMPARE(choice.madeHere, !userSet);
         QVERIFY(qEnvironmentVariableIsSet(name));
         QCOMPARE(qgetenv(name), userSet ? userValue : QByteArray("1"));
-        X11Painting::after();
+        X11Painting::after(choice);
         QCOMPARE(qEnvironmentVariableIsSet(name), userSet);
         QCOMPARE(qgetenv(name), userValue);
         qunsetenv(name);
