@@ -157,6 +157,10 @@ struct Measured
     bool ok = false;
     double seconds = 0;
     double longestStallMs = 0;
+    double stallEndedAt = 0; // seconds into the sync
+    int stallFrom = 0;       // the sync's progress when the longest stall began, and when it ended
+    int stallTo = 0;
+    int total = 0;
     long peakKiB = 0;
     CardSync::Counts counts;
 };
@@ -177,20 +181,33 @@ Measured measuredSync(DavServer& server, const QUrl& book, SyncArchive& archive,
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(5);
     QElapsedTimer sinceTick;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        m.longestStallMs = std::max(m.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-    resetPeak();
     QElapsedTimer t;
+    int done = 0, doneAtTick = 0;
+    QObject::connect(&sync, &CardSync::progress, [&](int d, int total) {
+        done = d;
+        m.total = total;
+    });
+    // Where in the sync the longest stall was, to tell which of its stages it was.
+    auto tick = [&] {
+        const double gap = sinceTick.nsecsElapsed() / 1e6;
+        if (gap > m.longestStallMs) {
+            m.longestStallMs = gap;
+            m.stallEndedAt = t.nsecsElapsed() / 1e9;
+            m.stallFrom = doneAtTick;
+            m.stallTo = done;
+        }
+        doneAtTick = done;
+        sinceTick.restart();
+    };
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    resetPeak();
     t.start();
     sinceTick.start();
     ticker.start();
     sync.start(book);
     loop.exec();
     ticker.stop();
-    // The gap up to the end counts too.
-    m.longestStallMs = std::max(m.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
+    tick(); // the gap up to the end counts too
     m.seconds = t.nsecsElapsed() / 1e9;
     m.peakKiB = peakSinceResetKiB();
     m.counts = sync.counts();
@@ -205,6 +222,8 @@ void print(const char* what, const Measured& m)
     std::printf("%-34s %8.3f s   longest stall %6.1f ms   peak %6.1f MiB   (%d up, %d down, %d paired)   load %s\n",
                 what, m.seconds, m.longestStallMs, m.peakKiB / 1024.0, n.uploaded, n.downloaded, n.paired,
                 qPrintable(loadAverage()));
+    std::printf("%-34s the longest stall ended %.3f s into it, its progress %d to %d of %d\n", "", m.stallEndedAt,
+                m.stallFrom, m.stallTo, m.total);
     std::fflush(stdout);
 }
 
