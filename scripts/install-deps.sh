@@ -24,8 +24,8 @@ packages=(
     # A Wayland compositor that scales its screen, for the scaled windows on Wayland.
     weston
     # The address book's sync: real CardDAV servers for its tests, a client to compare with,
-    # the desktop keyring's library, and openssl for a test certificate.
-    radicale xandikos vdirsyncer qtkeychain-qt6-dev libqt6keychain1 gnome-keyring openssl eatmydata
+    # the desktop keyring's library, openssl for a test certificate, curl for the scripts that sync.
+    radicale xandikos vdirsyncer qtkeychain-qt6-dev libqt6keychain1 gnome-keyring openssl eatmydata curl
 )
 
 missing=()
