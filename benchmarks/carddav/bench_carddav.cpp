@@ -2,7 +2,7 @@
 // beside this file, which keeps its books in memory), between real archive files:
 //   1. first sync up: an archive of N cards into an empty book;
 //   2. first sync down: the same book into a new, empty archive;
-//   3. a sync with nothing changed (the first archive again);
+//   3. two syncs with nothing changed (the first archive again);
 //   4. a sync with one card edited on each side.
 // For each: the wall time, the longest the event loop went without running (a 5 ms timer in the
 // sync's own thread records the largest gap between its ticks), and the process's peak memory
@@ -298,12 +298,16 @@ int main(int argc, char** argv)
     right &= expect("cards brought down", down.counts.downloaded, n);
     right &= expect("cards in the new archive after the sync down", there->count(), n);
 
-    const Measured none = measuredSync(server, book, *here->forSync, "no change");
-    print("sync with no change", none);
-    right &= expect("the sync with no change went through", none.ok, 1);
-    right &= expect("changes made by the sync with no change", changes(none.counts), 0);
-    right &= expect("cards here after it", here->count(), n);
-    right &= expect("cards on the server after it", serverCount(server, book), n);
+    // The first asks for the changes since the token of the sync up, taken before its own cards
+    // went up: the server names them all. The second finds none.
+    for (const char* what : {"sync with no change", "again with no change"}) {
+        const Measured none = measuredSync(server, book, *here->forSync, what);
+        print(what, none);
+        right &= expect("the sync with no change went through", none.ok, 1);
+        right &= expect("changes made by the sync with no change", changes(none.counts), 0);
+        right &= expect("cards here after it", here->count(), n);
+        right &= expect("cards on the server after it", serverCount(server, book), n);
+    }
 
     // One card edited here, another edited there by another client.
     const QString city = DBEngine::quoteName(CardField::name(CardField::Citta));
