@@ -108,7 +108,7 @@ vdirsyncer -c "$work/config" discover up down >/dev/null 2>&1 </dev/null || true
 /usr/bin/time -f "vdirsyncer first sync down: %e s, peak memory %M KiB" \
     vdirsyncer -c "$work/config" -v ERROR sync down
 # Both of vdirsyncer's syncs counted too: the cards on the server, and those it brought down.
-there=$(curl -sf "${auth[@]}" -X PROPFIND -H 'Depth: 1' \
+there=$(curl -sf "${auth[@]}" -X PROPFIND -H 'Depth: 1' -H 'Content-Type: application/xml' \
     --data '<propfind xmlns="DAV:"><prop><resourcetype/><getetag/></prop></propfind>' "http://127.0.0.1:$port$book" |
     python3 -c 'import sys, xml.etree.ElementTree as ET
 r = ET.parse(sys.stdin).getroot().iter("{DAV:}response")
