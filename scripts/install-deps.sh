@@ -49,8 +49,8 @@ test=(
     # A Wayland compositor that scales its screen, for the scaled windows on Wayland.
     weston
     # The address book's sync: real CardDAV servers for its tests, a client to compare with,
-    # the desktop keyring, and openssl for a test certificate.
-    radicale xandikos vdirsyncer libqt6keychain1 gnome-keyring openssl eatmydata
+    # the desktop keyring, openssl for a test certificate, curl for the scripts that sync.
+    radicale xandikos vdirsyncer libqt6keychain1 gnome-keyring openssl eatmydata curl
     # A fresh Debian root for the test that installs the package into it.
     debootstrap
     # The fuzz targets are built with clang's libFuzzer (scripts/fuzz.sh).

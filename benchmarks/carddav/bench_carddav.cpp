@@ -1,10 +1,14 @@
 // The address book's sync against a server on this machine (Xandikos, Radicale, or memdav.py
-// beside this file, which keeps its books in memory): a first sync of N cards each way, the way
-// down into a real archive file, then a sync with one change on each side, beside the time the
-// same requests take sent one after the other with nothing else done (the raw HTTP time).
-// Prints figures; after each sync the cards on both sides are counted, and a wrong count ends
-// the run with an error.
-//   bench_carddav [N [xandikos|radicale|memdav]]
+// beside this file, which keeps its books in memory), between real archive files:
+//   1. first sync up: an archive of N cards into an empty book;
+//   2. first sync down: the same book into a new, empty archive;
+//   3. two syncs with nothing changed (the first archive again);
+//   4. a sync with one card edited on each side.
+// For each: the wall time, the longest the event loop went without running (a 5 ms timer in the
+// sync's own thread records the largest gap between its ticks), and the process's peak memory
+// during it. After each sync the cards on both sides are counted, and a wrong count ends the run
+// with an error.
+//   bench_carddav [N [xandikos|radicale|memdav]]   (10,000 cards and Xandikos unless given)
 //   bench_carddav --cards DIR N   writes the N cards as the sync sends them, one file each, for
 //                                 another client to send the same cards.
 #include "addressbook/ArchiveForSync.h"
@@ -16,25 +20,22 @@
 #include "platform/DbEngine.h"
 
 #include "DavServers.h"
-#include "MemoryArchive.h"
+#include "Phone.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <cstdio>
 
 namespace {
-
-long peakKiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 AddressCard card(int i)
 {
@@ -50,81 +51,38 @@ AddressCard card(int i)
     return c;
 }
 
-// The archive with the time spent writing it counted.
-class TimedArchive : public SyncArchive
+// The process's peak resident memory in KiB: since the last reset, or since it started.
+long peakSinceResetKiB()
 {
-public:
-    explicit TimedArchive(SyncArchive& archive)
-        : m_archive(archive)
-    {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').value(0).toLong();
     }
-    qint64 writeNs = 0;
-
-    CardField::Sizes fieldSizes() const override { return m_archive.fieldSizes(); }
-    bool cards(QList<AddressCard>& out) override { return m_archive.cards(out); }
-    bool add(const AddressCard& card) override
-    {
-        return timed([&] { return m_archive.add(card); });
-    }
-    bool replace(const AddressCard& old, const AddressCard& now) override
-    {
-        return timed([&] { return m_archive.replace(old, now); });
-    }
-    bool remove(const AddressCard& card) override
-    {
-        return timed([&] { return m_archive.remove(card); });
-    }
-    bool begin() override
-    {
-        return timed([&] { return m_archive.begin(); });
-    }
-    bool commit() override
-    {
-        return timed([&] { return m_archive.commit(); });
-    }
-    void rollback() override
-    {
-        timed([&] {
-            m_archive.rollback();
-            return true;
-        });
-    }
-
-private:
-    bool timed(const std::function<bool()>& write)
-    {
-        QElapsedTimer t;
-        t.start();
-        const bool ok = write();
-        writeNs += t.nsecsElapsed();
-        return ok;
-    }
-
-    SyncArchive& m_archive;
-};
-
-double seconds(QElapsedTimer& t)
-{
-    return t.nsecsElapsed() / 1e9;
+    return -1;
 }
 
-struct Timed
+long peakKiB()
 {
-    double seconds = 0;
-    CardSync::Counts counts;
-};
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
 
-// One whole sync, timed, with a client of its own as the program makes one for each sync.
-Timed timedSync(DavServer& server, const QUrl& book, SyncArchive& archive, SyncState& state, const QString& statePath,
-                const char* what)
+// The peak from now on is measured afresh (Linux: "5" to clear_refs resets VmHWM).
+void resetPeak()
 {
-    QElapsedTimer t;
-    t.start();
-    CardDavClient client(server.url(), server.user(), server.password());
-    CardSync sync(client, archive, state, statePath);
-    if (!sync.run(book))
-        std::fprintf(stderr, "%s: %s\n", what, qPrintable(sync.error()));
-    return {seconds(t), sync.counts()};
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').mid(0, 3).join(' ')) : QString();
 }
 
 // Says what is wrong when `have` is not `want`.
@@ -135,11 +93,156 @@ bool expect(const char* what, qint64 have, qint64 want)
     return have == want;
 }
 
+// An archive file opened as the program opens it, with the sync's view of it.
+struct Archive
+{
+    std::unique_ptr<Database> db;
+    std::unique_ptr<DatabaseCardArchive> cards;
+    std::unique_ptr<ArchiveForSync> forSync;
+
+    static std::unique_ptr<Archive> make(const QString& path, int n)
+    {
+        {
+            std::unique_ptr<Database> made = DBEngine::CreateDatabase(path, DBEngine::GeneralLocale);
+            if (!made)
+                return nullptr;
+            made->TableDefs.Append(ArchiveSchema::nomi());
+            auto rs = made->OpenRecordset(ArchiveSchema::Table);
+            made->BeginTrans();
+            for (int i = 0; i < n; ++i) {
+                const AddressCard c = card(i);
+                rs->AddNew();
+                for (int f = 0; f < CardField::Count; ++f)
+                    rs->setValue(f, c[f].isEmpty() ? QVariant() : QVariant(c[f]));
+                rs->Update();
+            }
+            made->CommitTrans();
+            made->Close();
+        }
+        auto a = std::make_unique<Archive>();
+        a->db = DBEngine::OpenDatabase(path, true, false);
+        if (!a->db)
+            return nullptr;
+        a->cards = std::make_unique<DatabaseCardArchive>([db = a->db.get()] { return db; });
+        a->forSync = std::make_unique<ArchiveForSync>(*a->cards);
+        return a;
+    }
+
+    qint64 count()
+    {
+        QSqlQuery q(db->connection());
+        return q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(ArchiveSchema::Table)) && q.next()
+                   ? q.value(0).toLongLong()
+                   : -1;
+    }
+    bool exec(const QString& sql, const QVariantList& values)
+    {
+        QSqlQuery q(db->connection());
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        return q.exec();
+    }
+    QString value(const QString& sql, const QVariant& bound)
+    {
+        QSqlQuery q(db->connection());
+        q.prepare(sql);
+        q.addBindValue(bound);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    }
+};
+
+struct Measured
+{
+    bool ok = false;
+    double seconds = 0;
+    double longestStallMs = 0;
+    double stallEndedAt = 0; // seconds into the sync
+    int stallFrom = 0;       // the sync's progress when the longest stall began, and when it ended
+    int stallTo = 0;
+    int total = 0;
+    long peakKiB = 0;
+    CardSync::Counts counts;
+};
+
+// One whole sync, with a client of its own as the program makes one for each sync, and a timer
+// beside it in the same thread.
+Measured measuredSync(DavServer& server, const QUrl& book, SyncArchive& archive, const char* what)
+{
+    Measured m;
+    CardDavClient client(server.url(), server.user(), server.password());
+    CardSync sync(client, archive);
+    QEventLoop loop;
+    QObject::connect(&sync, &CardSync::finished, &loop, [&](bool ok) {
+        m.ok = ok;
+        loop.quit();
+    });
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(5);
+    QElapsedTimer sinceTick;
+    QElapsedTimer t;
+    int done = 0, doneAtTick = 0;
+    QObject::connect(&sync, &CardSync::progress, [&](int d, int total) {
+        done = d;
+        m.total = total;
+    });
+    // Where in the sync the longest stall was, to tell which of its stages it was.
+    auto tick = [&] {
+        const double gap = sinceTick.nsecsElapsed() / 1e6;
+        if (gap > m.longestStallMs) {
+            m.longestStallMs = gap;
+            m.stallEndedAt = t.nsecsElapsed() / 1e9;
+            m.stallFrom = doneAtTick;
+            m.stallTo = done;
+        }
+        doneAtTick = done;
+        sinceTick.restart();
+    };
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    resetPeak();
+    t.start();
+    sinceTick.start();
+    ticker.start();
+    sync.start(book);
+    loop.exec();
+    ticker.stop();
+    tick(); // the gap up to the end counts too
+    m.seconds = t.nsecsElapsed() / 1e9;
+    m.peakKiB = peakSinceResetKiB();
+    m.counts = sync.counts();
+    if (!m.ok)
+        std::fprintf(stderr, "%s: %s\n", what, qPrintable(sync.error()));
+    return m;
+}
+
+void print(const char* what, const Measured& m)
+{
+    const CardSync::Counts& n = m.counts;
+    std::printf("%-34s %8.3f s   longest stall %6.1f ms   peak %6.1f MiB   (%d up, %d down, %d paired)   load %s\n",
+                what, m.seconds, m.longestStallMs, m.peakKiB / 1024.0, n.uploaded, n.downloaded, n.paired,
+                qPrintable(loadAverage()));
+    std::printf("%-34s the longest stall ended %.3f s into it, its progress %d to %d of %d\n", "", m.stallEndedAt,
+                m.stallFrom, m.stallTo, m.total);
+    std::fflush(stdout);
+}
+
 qint64 serverCount(DavServer& server, const QUrl& book)
 {
     CardDavClient c(server.url(), server.user(), server.password());
-    QHash<QString, QByteArray> etags;
-    return c.listCards(book, etags) ? etags.size() : -1;
+    qint64 count = -1;
+    QEventLoop loop;
+    c.listCards(book, [&](bool ok, const CardDavClient::Listing& l) {
+        count = ok ? l.etags.size() : -1;
+        loop.quit();
+    });
+    loop.exec();
+    return count;
+}
+
+int changes(const CardSync::Counts& n)
+{
+    return n.uploaded + n.downloaded + n.deletedLocal + n.deletedRemote + n.conflicts + n.left + n.paired;
 }
 
 int writeCards(const QString& dir, int n)
@@ -171,102 +274,77 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s did not start\n", kind.constData());
         return 1;
     }
-    bool right = true;
-    auto client = [&] { return std::make_unique<CardDavClient>(server.url(), server.user(), server.password()); };
     QTemporaryDir dir;
-    QElapsedTimer t;
-
-    // Up: n cards here, an empty book there.
-    const QUrl up = server.newBook();
-    MemorySyncArchive here;
-    for (int i = 0; i < n; ++i)
-        here.list.append(card(i));
-    SyncState stateUp;
-    const Timed first = timedSync(server, up, here, stateUp, dir.filePath("up.json"), "up");
-    std::printf("first sync up, %d cards: %.2f s (peak memory so far %ld KiB)\n", n, first.seconds, peakKiB());
-    right &= expect("cards sent up", first.counts.uploaded, n);
-    right &= expect("cards on the server after the sync up", serverCount(server, up), n);
-
-    // Down: the same book into a new, empty archive file.
-    std::unique_ptr<Database> db = DBEngine::CreateDatabase(dir.filePath("down.mdb"), DBEngine::GeneralLocale);
-    if (!db) {
+    bool right = true;
+    const QUrl book = server.newBook();
+    std::unique_ptr<Archive> here = Archive::make(dir.filePath(QStringLiteral("here.pdb")), n);
+    std::unique_ptr<Archive> there = Archive::make(dir.filePath(QStringLiteral("there.pdb")), 0);
+    if (!here || !there) {
         std::fprintf(stderr, "no archive file\n");
         return 1;
     }
-    db->TableDefs.Append(ArchiveSchema::nomi());
-    DatabaseCardArchive archive([&] { return db.get(); });
-    ArchiveForSync archiveForSync(archive);
-    TimedArchive there(archiveForSync);
-    SyncState stateDown;
-    const Timed down = timedSync(server, up, there, stateDown, dir.filePath("down.json"), "down");
-    std::printf("first sync down, %lld cards: %.2f s, of which writing the archive file %.2f s (peak memory so far "
-                "%ld KiB)\n",
-                archive.cardCount(), down.seconds, there.writeNs / 1e9, peakKiB());
-    right &= expect("cards brought down", down.counts.downloaded, n);
-    right &= expect("rows in the archive file after the sync down", archive.cardCount(), n);
+    std::printf("%d cards, %s, %d cores; peak before the syncs %.1f MiB\n", n, kind.constData(),
+                QThread::idealThreadCount(), peakKiB() / 1024.0);
 
-    // One change on each side.
-    here.list[5][CardField::Telefono] = QStringLiteral("011 999999");
+    const Measured up = measuredSync(server, book, *here->forSync, "first sync up");
+    print("first sync up", up);
+    right &= expect("first sync up went through", up.ok, 1);
+    right &= expect("cards sent up", up.counts.uploaded, n);
+    right &= expect("cards on the server after the sync up", serverCount(server, book), n);
+
+    const Measured down = measuredSync(server, book, *there->forSync, "first sync down");
+    print("first sync down", down);
+    right &= expect("first sync down went through", down.ok, 1);
+    right &= expect("cards brought down", down.counts.downloaded, n);
+    right &= expect("cards in the new archive after the sync down", there->count(), n);
+
+    // The first asks for the changes since the token of the sync up, taken before its own cards
+    // went up: the server names them all. The second finds none.
+    for (const char* what : {"sync with no change", "again with no change"}) {
+        const Measured none = measuredSync(server, book, *here->forSync, what);
+        print(what, none);
+        right &= expect("the sync with no change went through", none.ok, 1);
+        right &= expect("changes made by the sync with no change", changes(none.counts), 0);
+        right &= expect("cards here after it", here->count(), n);
+        right &= expect("cards on the server after it", serverCount(server, book), n);
+    }
+
+    // One card edited here, another edited there by another client.
+    const QString city = DBEngine::quoteName(CardField::name(CardField::Citta));
+    const QString surname = DBEngine::quoteName(CardField::name(CardField::Cognome));
+    right &= expect(
+        "the edit here",
+        here->exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                       .arg(ArchiveSchema::Table, DBEngine::quoteName(CardField::name(CardField::Telefono)), surname),
+                   {QStringLiteral("011 999999"), card(5)[CardField::Cognome]}),
+        1);
     {
-        auto c = client();
-        QHash<QString, QByteArray> etags;
-        c->listCards(up, etags);
-        const SyncRecord& r = stateUp.records[7];
+        const QString href = here->value(
+            QStringLiteral("SELECT s.href FROM %1 s JOIN %2 n ON n.rowid = s.card WHERE n.%3 = ?")
+                .arg(ArchiveForSync::CardsTable, ArchiveSchema::Table, surname),
+            card(7)[CardField::Cognome]);
+        Phone phone(server.url(), server.user(), server.password());
+        const Phone::Answer got = phone.get(href.toUtf8());
         AddressCard edited = card(7);
         edited[CardField::Citta] = QStringLiteral("Asti");
-        QList<CardDavClient::Card> cards;
-        c->fetch(up, {r.href}, cards);
-        c->put(up.resolved(QUrl(r.href)), CardMerge::merged(cards.value(0).vcard, edited), etags.value(r.href));
+        right &= expect("the edit there", phone.put(href.toUtf8(), CardMerge::merged(got.body, edited), got.etag).ok(),
+                        1);
     }
-    const Timed one = timedSync(server, up, here, stateUp, dir.filePath("up.json"), "one change");
-    std::printf("sync with one change on each side: %.3f s (%d up, %d down)\n", one.seconds, one.counts.uploaded,
-                one.counts.downloaded);
+    const Measured one = measuredSync(server, book, *here->forSync, "one change");
+    print("sync with one change on each side", one);
+    right &= expect("the sync with one change went through", one.ok, 1);
     right &= expect("cards sent up by the sync with one change", one.counts.uploaded, 1);
     right &= expect("cards brought down by the sync with one change", one.counts.downloaded, 1);
-    right &= expect("cards here after it", here.list.size(), n);
-    right &= expect("the server's change here", here.list[7][CardField::Citta] == QLatin1String("Asti"), 1);
-    right &= expect("cards on the server after it", serverCount(server, up), n);
+    right &= expect("cards here after it", here->count(), n);
+    right &= expect(
+        "the server's change here",
+        here->value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(city, ArchiveSchema::Table, surname),
+                    card(7)[CardField::Cognome])
+            == QLatin1String("Asti"),
+        1);
+    right &= expect("cards on the server after it", serverCount(server, book), n);
 
-    // The book is found as the settings window finds it (the well-known address, the principal, the home).
-    {
-        QList<CardDavClient::AddressBook> books;
-        client()->discover(books);
-        bool found = false;
-        for (const CardDavClient::AddressBook& b : books)
-            found = found || b.url.path() == up.path();
-        right &= expect("the book found by discovery", found, 1);
-    }
-
-    // The raw HTTP time of the same first sync up: n PUTs of ready-made cards into a new book.
-    const QUrl raw = server.newBook();
-    QList<QByteArray> bodies;
-    for (int i = 0; i < n; ++i)
-        bodies.append(CardMerge::newCard(card(i), "raw-" + QByteArray::number(i)));
-    t.start();
-    int rawPut = 0;
-    {
-        auto c = client();
-        for (int i = 0; i < n; ++i)
-            rawPut += c->put(raw.resolved(QUrl(QStringLiteral("raw-%1.vcf").arg(i))), bodies[i], {}).ok();
-    }
-    const double rawUp = seconds(t);
-    t.restart();
-    qsizetype rawFetched = 0;
-    {
-        auto c = client();
-        QHash<QString, QByteArray> etags;
-        QList<CardDavClient::Card> cards;
-        c->listCards(raw, etags);
-        c->fetch(raw, etags.keys(), cards);
-        rawFetched = cards.size();
-    }
-    const double rawDown = seconds(t);
-    right &= expect("raw PUTs that went through", rawPut, n);
-    right &= expect("raw cards fetched", rawFetched, n);
-    std::printf("raw HTTP: %d PUTs %.2f s (sync up / raw = %.2f); listing and fetching them %.2f s (sync down / "
-                "raw = %.2f)\n",
-                n, rawUp, first.seconds / rawUp, rawDown, down.seconds / rawDown);
-    std::printf("peak memory: %ld KiB\n", peakKiB());
+    std::printf("peak memory of the whole run: %.1f MiB\n", peakKiB() / 1024.0);
     if (!right)
         return 1;
     std::printf("counts checked: %d cards on each side after each sync\n", n);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sync's figures against a CardDAV server on this machine, whole runs timed:
-#   1. bench_carddav: first sync of CARDS cards up and down, a sync with one change on each
-#      side, and the raw HTTP time of the same requests;
+#   1. bench_carddav: between real archive files, a first sync of CARDS cards up, the same book
+#      down into a new archive, a sync with no change and one with a card edited on each side,
+#      each with its time, longest event-loop stall and peak memory;
 #   2. vdirsyncer, another CardDAV client, doing the same first sync up and down with the same
 #      cards (skipped with NO_VDIRSYNCER=1).
 # CARDS: 10,000 unless given. SERVER: xandikos (the default), radicale, or memdav.
@@ -107,7 +108,7 @@ vdirsyncer -c "$work/config" discover up down >/dev/null 2>&1 </dev/null || true
 /usr/bin/time -f "vdirsyncer first sync down: %e s, peak memory %M KiB" \
     vdirsyncer -c "$work/config" -v ERROR sync down
 # Both of vdirsyncer's syncs counted too: the cards on the server, and those it brought down.
-there=$(curl -sf "${auth[@]}" -X PROPFIND -H 'Depth: 1' \
+there=$(curl -sf "${auth[@]}" -X PROPFIND -H 'Depth: 1' -H 'Content-Type: application/xml' \
     --data '<propfind xmlns="DAV:"><prop><resourcetype/><getetag/></prop></propfind>' "http://127.0.0.1:$port$book" |
     python3 -c 'import sys, xml.etree.ElementTree as ET
 r = ET.parse(sys.stdin).getroot().iter("{DAV:}response")
