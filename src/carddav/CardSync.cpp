@@ -193,11 +193,11 @@ void CardSync::paired()
     step();
 }
 
-void CardSync::fetchWindow()
+bool CardSync::fetchWindow()
 {
     // The commit at each window bounds what an interruption can take back.
     if (!commit())
-        return fail(WriteError);
+        return stop(WriteError);
     m_fetchedTo = std::min(m_plan.size(), m_next + Window);
     m_rawCards.clear();
     QStringList needed;
@@ -210,7 +210,7 @@ void CardSync::fetchWindow()
             needed.append(a.href);
     }
     if (needed.isEmpty())
-        return step();
+        return true; // the window goes on in the same slice
     QPointer<CardSync> self(this);
     m_client.fetch(m_book, needed, [self](bool ok, const CardDavClient::Fetched& f) {
         if (!self)
@@ -225,6 +225,7 @@ void CardSync::fetchWindow()
             self->m_counts.keptThere.append(nameOf(href));
         self->step();
     });
+    return false;
 }
 
 void CardSync::step()
@@ -232,8 +233,8 @@ void CardSync::step()
     QElapsedTimer slice;
     slice.start();
     while (m_next < m_plan.size()) {
-        if (m_next >= m_fetchedTo)
-            return fetchWindow();
+        if (m_next >= m_fetchedTo && !fetchWindow())
+            return; // its server cards are asked for; the answer goes on
         emit progress(int(m_fetchNext + m_next), int(m_toFetch.size() + m_plan.size()));
         if (m_cancelled)
             return fail(QStringLiteral("Annullato."));

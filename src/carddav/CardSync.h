@@ -79,7 +79,9 @@ private:
     void fetchNew();
     void paired();
     void step();
-    void fetchWindow();
+    // Starts the next window of the plan: true when it needs no server card, so that it goes on
+    // at once; false when they are asked for (step() follows the answer) or the sync has stopped.
+    bool fetchWindow();
     // Carries out the action at m_next; false when it waits for the server (it calls step() again
     // when the answer is in) or the sync has stopped.
     bool act(const SyncAction& a);
