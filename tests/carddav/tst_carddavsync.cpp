@@ -429,6 +429,31 @@ private slots:
         QCOMPARE(phone(s).list(path(book)).keys(), QList<QByteArray>{path(book) + "nota.vcf"});
     }
 
+    // A value longer than its field arrives cut and counted; an address label follows the address
+    // when the town changes here.
+    void longValuesCountedAndLabelsKept()
+    {
+        DavServer& s = server();
+        const QUrl book = s.newBook();
+        const QByteArray v = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:lungo\r\nFN:Anna Bartolomei-Castelbarco-Visconti\r\n"
+                             "N:Bartolomei-Castelbarco-Visconti;Anna;;;\r\n"
+                             "ADR;LABEL=\"Via Po 1\\n10123 Torino\":;;Via Po 1;Torino;;10123;\r\nEND:VCARD\r\n";
+        QVERIFY(phonePut(s, book, "lungo.vcf", v));
+        MemorySyncArchive archive;
+        const CardSync::Counts n = sync(s, book, archive);
+        QCOMPARE(n.downloaded, 1);
+        QCOMPARE(n.shortened, 1);
+        QCOMPARE(archive.list()[0][CardField::Cognome].size(), CardField::defaultSizes[CardField::Cognome]);
+        archive.now.cards.first()[CardField::Citta] = QStringLiteral("Moncalieri");
+        QCOMPARE(sync(s, book, archive).uploaded, 1);
+        QByteArray there = phone(s).get(path(book) + "lungo.vcf").body;
+        there.replace("\r\n ", "");
+        QVERIFY2(there.contains("Moncalieri") && there.contains("LABEL=") && there.contains("10123 Moncalieri"),
+                 there.constData());
+        // The surname there is as the phone wrote it: only the town was changed.
+        QVERIFY(there.contains("Bartolomei-Castelbarco-Visconti"));
+    }
+
     // A first sync of an archive that already holds the server's cards (imported from a file):
     // they are paired, neither sent nor taken.
     void firstSyncOfAFullArchivePairs()
