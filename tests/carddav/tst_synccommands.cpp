@@ -215,8 +215,9 @@ private slots:
         connect(&watch, &QTimer::timeout, this, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QProgressDialog*>(w);
+                // The box counts the 20 server cards read first, then the cards synced.
                 if (!box || box->objectName() != QStringLiteral("syncProgress") || !box->isVisible()
-                    || box->value() < 10)
+                    || box->value() < 30)
                     continue;
                 for (QPushButton* b : box->findChildren<QPushButton*>()) {
                     if (b->text() == QStringLiteral("Annulla")) {
@@ -234,7 +235,7 @@ private slots:
         c.progressDelayMs = 0; // however fast the server, the box is there to be pressed
         SyncCommands(c).sync();
         watch.stop();
-        QVERIFY2(doneAtAnnulla >= 10, "the progress box never showed with Annulla");
+        QVERIFY2(doneAtAnnulla >= 30, "the progress box never showed with Annulla");
         // Nothing recorded to go by, and none of the cards pair: the user was asked first.
         QCOMPARE(m_dialogs.boxes.size(), 2);
         QCOMPARE(m_dialogs.boxes[0].style, MsgStyle::YesNoQuestion);
