@@ -215,7 +215,8 @@ void CardDavClient::fetchNext(std::shared_ptr<FetchRun> run)
         return fetchOne(run);
     if (run->ranges.isEmpty())
         return finish([run] { run->done(true, run->fetched); });
-    const auto [first, count] = run->ranges.first();
+    const qsizetype first = run->ranges.first().first;
+    const qsizetype count = run->ranges.first().second;
     const QStringList batch = run->hrefs.mid(first, count);
     request("REPORT", run->book, DavXml::multiget(batch), Depth1, [=, this](const Reply& r) {
         if (r.tooLarge && !m_cancelled) {
