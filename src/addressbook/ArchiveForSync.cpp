@@ -55,16 +55,19 @@ bool ArchiveForSync::run(const QString& sql, const QVariantList& values, qint64*
     return true;
 }
 
-bool ArchiveForSync::cards(QList<StoredCard>& out)
+bool ArchiveForSync::cards(QList<StoredCard>& out, qint64 afterRow, int most)
 {
-    out.clear();
     Database* db = m_archive.database();
     if (!db || m_names.size() != CardField::Count)
         return false;
     QSqlQuery q(db->connection());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                    .arg(columns(), DBEngine::quoteName(ArchiveSchema::Table))))
+    if (!q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? ORDER BY rowid LIMIT ?")
+                       .arg(columns(), DBEngine::quoteName(ArchiveSchema::Table))))
+        return false;
+    q.addBindValue(afterRow);
+    q.addBindValue(most);
+    if (!q.exec())
         return false;
     StoredCard c;
     while (q.next()) {
@@ -76,41 +79,49 @@ bool ArchiveForSync::cards(QList<StoredCard>& out)
     return q.lastError().type() == QSqlError::NoError;
 }
 
-bool ArchiveForSync::readRecords(SyncRecords& out)
+bool ArchiveForSync::readRecords(SyncRecords& out, qint64& from, int most)
 {
-    out = SyncRecords();
     Database* db = m_archive.database();
     if (!db)
         return false;
     QSqlQuery q(db->connection());
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)")))
-        return false;
-    q.addBindValue(BookTable);
-    q.addBindValue(CardsTable);
-    if (!q.exec() || !q.next())
-        return false;
-    const int tables = q.value(0).toInt();
-    q.finish();
-    if (tables == 0)
-        return true; // never synced
-    if (tables != 2 || !q.exec(QStringLiteral("SELECT book, token FROM %1").arg(DBEngine::quoteName(BookTable))))
-        return false;
-    int rows = 0;
-    while (q.next()) {
-        out.book = q.value(0).toString();
-        out.token = q.value(1).toByteArray();
-        ++rows;
+    if (from == 0) {
+        out = SyncRecords();
+        if (!q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)")))
+            return false;
+        q.addBindValue(BookTable);
+        q.addBindValue(CardsTable);
+        if (!q.exec() || !q.next())
+            return false;
+        const int tables = q.value(0).toInt();
+        q.finish();
+        if (tables == 0)
+            return true; // never synced
+        if (tables != 2 || !q.exec(QStringLiteral("SELECT book, token FROM %1").arg(DBEngine::quoteName(BookTable))))
+            return false;
+        int rows = 0;
+        while (q.next()) {
+            out.book = q.value(0).toString();
+            out.token = q.value(1).toByteArray();
+            ++rows;
+        }
+        if (rows != 1 || q.lastError().type() != QSqlError::NoError)
+            return false;
+        q.finish();
     }
-    if (rows != 1 || q.lastError().type() != QSqlError::NoError)
+    if (!q.prepare(QStringLiteral("SELECT rowid, href, etag, card, hash, fields FROM %1 WHERE rowid > ? "
+                                  "ORDER BY rowid LIMIT ?")
+                       .arg(DBEngine::quoteName(CardsTable))))
         return false;
-    q.finish();
-    if (!q.exec(QStringLiteral("SELECT href, etag, card, hash, fields FROM %1 ORDER BY rowid")
-                    .arg(DBEngine::quoteName(CardsTable))))
+    q.addBindValue(from);
+    q.addBindValue(most);
+    if (!q.exec())
         return false;
     while (q.next()) {
-        out.list.append({q.value(0).toString(), q.value(1).toByteArray(), q.value(2).toLongLong(),
-                         q.value(3).toByteArray(), q.value(4).toByteArray()});
+        from = q.value(0).toLongLong();
+        out.list.append({q.value(1).toString(), q.value(2).toByteArray(), q.value(3).toLongLong(),
+                         q.value(4).toByteArray(), q.value(5).toByteArray()});
     }
     return q.lastError().type() == QSqlError::NoError;
 }

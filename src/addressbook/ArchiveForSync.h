@@ -20,8 +20,8 @@ public:
     explicit ArchiveForSync(CardArchive& archive);
 
     CardField::Sizes fieldSizes() const override;
-    bool cards(QList<StoredCard>& out) override;
-    bool readRecords(SyncRecords& out) override;
+    bool cards(QList<StoredCard>& out, qint64 afterRow, int most) override;
+    bool readRecords(SyncRecords& out, qint64& from, int most) override;
     bool begin() override;
     bool commit() override;
     void rollback() override;

@@ -1,6 +1,7 @@
 #include "carddav/CardDavClient.h"
 
 #include "carddav/DavHref.h"
+#include "carddav/Slices.h"
 
 #include <QAuthenticator>
 #include <QHostAddress>
@@ -350,14 +351,44 @@ void CardDavClient::send(const QByteArray& verb, const QUrl& url, const QByteArr
     });
 }
 
-bool CardDavClient::multistatus(const Reply& r, DavXml::Answer& answer)
+bool CardDavClient::isMultistatus(const Reply& r)
 {
     if (!r.error.isEmpty())
         return fail(r.error);
     if (r.status != 207)
         return fail(QStringLiteral("Il server non ha risposto come un server CardDAV (stato HTTP %1).").arg(r.status));
-    answer = DavXml::parseMultistatus(r.body, m_limits.xml);
+    return true;
+}
+
+bool CardDavClient::accepted(const DavXml::Answer& answer)
+{
     if (!answer.ok)
         return fail(QStringLiteral("Il server ha mandato una %1.").arg(answer.error));
     return true;
+}
+
+bool CardDavClient::multistatus(const Reply& r, DavXml::Answer& answer)
+{
+    if (!isMultistatus(r))
+        return false;
+    answer = DavXml::parseMultistatus(r.body, m_limits.xml);
+    return accepted(answer);
+}
+
+void CardDavClient::readMultistatus(const Reply& r, std::function<void(bool ok, AnswerPtr)> then)
+{
+    if (!isMultistatus(r))
+        return then(false, std::make_shared<DavXml::Answer>());
+    auto reader = std::make_shared<DavXml::MultistatusReader>(r.body, m_limits.xml);
+    Slices::run(
+        this, [this, reader] { return m_cancelled || reader->readSome(); },
+        [this, reader, then] {
+            if (m_cancelled) {
+                fail(Cancelled);
+                return then(false, std::make_shared<DavXml::Answer>());
+            }
+            // The answer lives as long as its reader.
+            const AnswerPtr answer(reader, &reader->answer());
+            then(accepted(*answer), answer);
+        });
 }

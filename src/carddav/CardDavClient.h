@@ -161,6 +161,12 @@ private:
     void authenticate(QNetworkReply* reply, QAuthenticator* authenticator);
 
     bool multistatus(const Reply& r, DavXml::Answer& answer);
+    bool isMultistatus(const Reply& r);
+    bool accepted(const DavXml::Answer& answer);
+    // multistatus() for answers that may be long (listings, cards): read a part at a time from the
+    // event loop; not ok when refused or cancelled meanwhile (the reason in errorString()).
+    using AnswerPtr = std::shared_ptr<const DavXml::Answer>;
+    void readMultistatus(const Reply& r, std::function<void(bool ok, AnswerPtr answer)> then);
     bool fail(const QString& why);
 
     void discoverFrom(const QUrl& context, std::function<void(bool, const QList<AddressBook>&)> done);

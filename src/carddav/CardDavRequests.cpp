@@ -3,6 +3,7 @@
 #include "carddav/CardDavClient.h"
 
 #include "carddav/DavHref.h"
+#include "carddav/Slices.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ const CardDavClient::Headers Depth1 = {{"Depth", "1"}};
 // A sync-collection answer cut short (RFC 6578, 3.6) gives a token to go on from; a server that
 // never finishes is not followed for ever.
 constexpr int MaxSyncRounds = 1000;
+
+const QString Cancelled = QStringLiteral("Annullato.");
 
 QString outsideReason()
 {
@@ -106,23 +109,31 @@ void CardDavClient::listCards(const QUrl& book, std::function<void(bool ok, cons
     enqueue([=, this] {
         request("PROPFIND", book, DavXml::propfind({"getetag", "resourcetype", "sync-token"}), Depth1,
                 [=, this](const Reply& r) {
-                    Listing listing;
-                    DavXml::Answer answer;
-                    if (!multistatus(r, answer))
-                        return finish([done, listing] { done(false, listing); });
-                    listing.token = answer.syncToken;
-                    for (const DavXml::Response& resp : std::as_const(answer.responses)) {
-                        const DavHref::Resolved h = DavHref::resolve(book, resp.href);
-                        if (h.isBook) {
-                            if (!resp.syncToken.isEmpty())
-                                listing.token = resp.syncToken;
-                        } else if (!h.inside) {
-                            listing.outside.append(resp.href);
-                        } else if (!resp.isCollection && !resp.etag.isEmpty() && resp.status < 300) {
-                            listing.etags.insert(h.path, resp.etag);
-                        }
-                    }
-                    finish([done, listing] { done(true, listing); });
+                    readMultistatus(r, [=, this](bool ok, AnswerPtr answer) {
+                        auto listing = std::make_shared<Listing>();
+                        if (!ok)
+                            return finish([done, listing] { done(false, *listing); });
+                        listing->token = answer->syncToken;
+                        listing->etags.reserve(answer->responses.size());
+                        Slices::forEach(
+                            this, answer->responses.size(),
+                            [book, answer, listing](qsizetype i) {
+                                const DavXml::Response& resp = answer->responses[i];
+                                const DavHref::Resolved h = DavHref::resolve(book, resp.href);
+                                if (h.isBook) {
+                                    if (!resp.syncToken.isEmpty())
+                                        listing->token = resp.syncToken;
+                                } else if (!h.inside) {
+                                    listing->outside.append(resp.href);
+                                } else if (!resp.isCollection && !resp.etag.isEmpty() && resp.status < 300) {
+                                    listing->etags.insert(h.path, resp.etag);
+                                }
+                            },
+                            [this, done, listing] {
+                                const bool ok = !m_cancelled || fail(Cancelled);
+                                finish([done, listing, ok] { done(ok, *listing); });
+                            });
+                    });
                 });
     });
 }
@@ -148,35 +159,45 @@ void CardDavClient::changesRound(const QUrl& book, const QByteArray& token, int 
             fail(r.error);
             return failed();
         }
-        DavXml::Answer answer;
-        if (!multistatus(r, answer))
-            return failed();
-        bool truncated = false;
-        for (const DavXml::Response& resp : std::as_const(answer.responses)) {
-            const DavHref::Resolved h = DavHref::resolve(book, resp.href);
-            if (h.isBook) {
-                truncated = truncated || resp.status == 507;
-            } else if (!h.inside) {
-                if (!changes->outside.contains(resp.href))
-                    changes->outside.append(resp.href);
-            } else if (resp.status == 404) {
-                changes->changed.remove(h.path);
-                if (!changes->deleted.contains(h.path))
-                    changes->deleted.append(h.path);
-            } else if (!resp.etag.isEmpty() && resp.status < 300) {
-                changes->deleted.removeAll(h.path);
-                changes->changed.insert(h.path, resp.etag);
-            }
-        }
-        changes->token = answer.syncToken;
-        if (answer.syncToken.isEmpty()) {
-            m_syncUnsupported = true;
-            fail(QStringLiteral("Il server non ha dato un punto da cui riprendere la sincronizzazione."));
-            return failed();
-        }
-        if (truncated && answer.syncToken != token && round + 1 < MaxSyncRounds)
-            return changesRound(book, answer.syncToken, round + 1, changes, done);
-        finish([done, changes] { done(true, *changes); });
+        readMultistatus(r, [=, this](bool ok, AnswerPtr answer) {
+            if (!ok)
+                return failed();
+            auto truncated = std::make_shared<bool>(false);
+            Slices::forEach(
+                this, answer->responses.size(),
+                [book, answer, changes, truncated](qsizetype i) {
+                    const DavXml::Response& resp = answer->responses[i];
+                    const DavHref::Resolved h = DavHref::resolve(book, resp.href);
+                    if (h.isBook) {
+                        *truncated = *truncated || resp.status == 507;
+                    } else if (!h.inside) {
+                        if (!changes->outside.contains(resp.href))
+                            changes->outside.append(resp.href);
+                    } else if (resp.status == 404) {
+                        changes->changed.remove(h.path);
+                        if (!changes->deleted.contains(h.path))
+                            changes->deleted.append(h.path);
+                    } else if (!resp.etag.isEmpty() && resp.status < 300) {
+                        changes->deleted.removeAll(h.path);
+                        changes->changed.insert(h.path, resp.etag);
+                    }
+                },
+                [=, this] {
+                    if (m_cancelled) {
+                        fail(Cancelled);
+                        return failed();
+                    }
+                    changes->token = answer->syncToken;
+                    if (answer->syncToken.isEmpty()) {
+                        m_syncUnsupported = true;
+                        fail(QStringLiteral("Il server non ha dato un punto da cui riprendere la sincronizzazione."));
+                        return failed();
+                    }
+                    if (*truncated && answer->syncToken != token && round + 1 < MaxSyncRounds)
+                        return changesRound(book, answer->syncToken, round + 1, changes, done);
+                    finish([done, changes] { done(true, *changes); });
+                });
+        });
     });
 }
 
@@ -237,31 +258,32 @@ void CardDavClient::fetchNext(std::shared_ptr<FetchRun> run)
             run->missing += batch;
             return fetchNext(run);
         }
-        DavXml::Answer answer;
-        if (!multistatus(r, answer))
-            return finish([run] { run->done(false, run->fetched); });
-        run->ranges.removeFirst();
-        // The cards under the hrefs asked for, however the server spells them in its answer.
-        QHash<QString, QString> asked;
-        for (const QString& href : batch)
-            asked.insert(DavHref::canonical(href), href);
-        for (const DavXml::Response& resp : std::as_const(answer.responses)) {
-            const DavHref::Resolved h = DavHref::resolve(run->book, resp.href);
-            if (!h.inside) {
-                if (!h.isBook)
-                    run->fetched.outside.append(resp.href);
-                continue;
+        readMultistatus(r, [=, this](bool ok, AnswerPtr answer) {
+            if (!ok)
+                return finish([run] { run->done(false, run->fetched); });
+            run->ranges.removeFirst();
+            // The cards under the hrefs asked for, however the server spells them in its answer.
+            QHash<QString, QString> asked;
+            for (const QString& href : batch)
+                asked.insert(DavHref::canonical(href), href);
+            for (const DavXml::Response& resp : std::as_const(answer->responses)) {
+                const DavHref::Resolved h = DavHref::resolve(run->book, resp.href);
+                if (!h.inside) {
+                    if (!h.isBook)
+                        run->fetched.outside.append(resp.href);
+                    continue;
+                }
+                if (resp.status >= 300 || resp.addressData.isEmpty())
+                    continue;
+                const QString href = asked.take(DavHref::canonical(h.path));
+                if (!href.isEmpty())
+                    run->fetched.cards.append({href, resp.etag, resp.addressData});
             }
-            if (resp.status >= 300 || resp.addressData.isEmpty())
-                continue;
-            const QString href = asked.take(DavHref::canonical(h.path));
-            if (!href.isEmpty())
-                run->fetched.cards.append({href, resp.etag, resp.addressData});
-        }
-        // Some servers lose an href with an escaped "#" or "?" in a multiget, and answer 404
-        // for it, while a plain GET finds the card.
-        run->missing += asked.values();
-        fetchNext(run);
+            // Some servers lose an href with an escaped "#" or "?" in a multiget, and answer 404
+            // for it, while a plain GET finds the card.
+            run->missing += asked.values();
+            fetchNext(run);
+        });
     });
 }
 

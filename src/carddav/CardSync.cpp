@@ -2,6 +2,7 @@
 
 #include "carddav/CardMerge.h"
 #include "carddav/DavHref.h"
+#include "carddav/Slices.h"
 #include "carddav/SyncArchive.h"
 
 #include <QCryptographicHash>
@@ -14,7 +15,9 @@ namespace {
 // Changes here in one batch at most.
 constexpr int MaxBatch = 500;
 // How long the sync works at a stretch before it lets the event loop run.
-constexpr qint64 SliceMs = 8;
+constexpr qint64 SliceMs = Slices::SliceMs;
+// Cards or records read from the archive at a time.
+constexpr int ReadPart = 100;
 
 const QString WriteError = QStringLiteral("la rubrica non si può scrivere.");
 
@@ -51,15 +54,64 @@ void CardSync::start(const QUrl& book)
     m_fetchedTo = 0;
     m_batchOpen = false;
     m_sizes = m_archive.fieldSizes();
+    m_local.clear();
+    m_records = SyncRecords();
+    m_spelling.clear();
+    m_server.clear();
+    m_readFailed = false;
 
-    if (!m_archive.cards(m_local)) {
-        QTimer::singleShot(0, this, [this] { fail(QStringLiteral("la rubrica non si può leggere.")); });
-        return;
+    // From the event loop: finished() is never emitted inside start().
+    QTimer::singleShot(0, this, [this] { inSlices([this] { return readCards(); }, [this] { cardsRead(); }); });
+}
+
+void CardSync::inSlices(std::function<bool()> part, std::function<void()> then)
+{
+    Slices::run(
+        this, [this, part = std::move(part)] { return m_cancelled || m_readFailed || part(); },
+        [this, then = std::move(then)] {
+            if (m_cancelled)
+                return fail(QStringLiteral("Annullato."));
+            then();
+        });
+}
+
+bool CardSync::readCards()
+{
+    const qsizetype before = m_local.size();
+    const qint64 after = m_local.isEmpty() ? 0 : m_local.last().row;
+    if (!m_archive.cards(m_local, after, ReadPart)) {
+        m_readFailed = true;
+        return true;
     }
-    for (StoredCard& c : m_local)
-        c.hash = cardHash(c.card);
+    for (qsizetype i = before; i < m_local.size(); ++i)
+        m_local[i].hash = cardHash(m_local[i].card);
+    return m_local.size() - before < ReadPart;
+}
+
+void CardSync::cardsRead()
+{
+    if (m_readFailed)
+        return fail(QStringLiteral("la rubrica non si può leggere."));
+    auto from = std::make_shared<qint64>(0);
+    auto readable = std::make_shared<bool>(true);
+    Slices::run(
+        this,
+        [this, from, readable] {
+            const qsizetype before = m_records.list.size();
+            if (m_cancelled || !m_archive.readRecords(m_records, *from, ReadPart)) {
+                *readable = false;
+                return true;
+            }
+            return m_records.list.size() - before < ReadPart;
+        },
+        [this, readable] { recordsRead(*readable); });
+}
+
+void CardSync::recordsRead(bool readable)
+{
+    if (m_cancelled)
+        return fail(QStringLiteral("Annullato."));
     // Records are trusted only when they are of this book and sound.
-    const bool readable = m_archive.readRecords(m_records);
     if (!readable)
         m_damage = QStringLiteral("non si possono leggere");
     else if (m_records.book == m_book.toString() && !m_records.list.isEmpty())
@@ -70,14 +122,21 @@ void CardSync::start(const QUrl& book)
         m_records.list.clear();
         m_records.token.clear();
     }
-    m_spelling.clear();
-    for (const SyncRecord& r : std::as_const(m_records.list))
-        m_spelling.insert(DavHref::canonical(r.href), r.href);
+    m_spelling.reserve(m_records.list.size());
+    Slices::forEach(
+        this, m_records.list.size(),
+        [this](qsizetype i) { m_spelling.insert(DavHref::canonical(m_records.list[i].href), m_records.list[i].href); },
+        [this] { askServer(); });
+}
 
+void CardSync::askServer()
+{
+    if (m_cancelled)
+        return fail(QStringLiteral("Annullato."));
     QPointer<CardSync> self(this);
     if (m_trusted && !m_records.token.isEmpty()) {
         // RFC 6578 where the server offers it: only what changed since the last complete sync.
-        m_client.changesSince(book, m_records.token, [self](bool ok, const CardDavClient::Changes& c) {
+        m_client.changesSince(m_book, m_records.token, [self](bool ok, const CardDavClient::Changes& c) {
             if (!self)
                 return;
             if (!ok && self->m_client.syncUnsupported() && !self->m_client.cancelled()) {
@@ -100,7 +159,7 @@ void CardSync::start(const QUrl& book)
             self->listed(ok, etags, c.token, c.outside);
         });
     } else {
-        m_client.listCards(book, [self](bool ok, const CardDavClient::Listing& l) {
+        m_client.listCards(m_book, [self](bool ok, const CardDavClient::Listing& l) {
             if (self)
                 self->listed(ok, l.etags, l.token, l.outside);
         });
@@ -118,19 +177,29 @@ void CardSync::listed(bool ok, const QHash<QString, QByteArray>& etags, const QB
 {
     if (!ok)
         return failClient();
-    m_server.clear();
-    m_server.reserve(etags.size());
-    for (auto it = etags.constBegin(); it != etags.constEnd(); ++it)
-        m_server.insert(known(it.key()), it.value());
     m_token = token;
     m_counts.outside += outside;
-    m_plan = planSync(m_records.list, m_server, m_local);
-    // The server cards new to the records are read first, to be paired with ours by content.
-    for (const SyncAction& a : std::as_const(m_plan)) {
-        if (a.kind == SyncAction::Download && a.record < 0)
-            m_toFetch.append(a.href);
-    }
-    fetchNew();
+    // Each href as the records spell it, a part at a time: a listing may hold thousands.
+    auto hrefs = std::make_shared<QList<std::pair<QString, QByteArray>>>();
+    hrefs->reserve(etags.size());
+    for (auto it = etags.constBegin(); it != etags.constEnd(); ++it)
+        hrefs->append({it.key(), it.value()});
+    m_server.clear();
+    m_server.reserve(etags.size());
+    Slices::forEach(
+        this, hrefs->size(),
+        [this, hrefs](qsizetype i) { m_server.insert(known((*hrefs)[i].first), (*hrefs)[i].second); },
+        [this] {
+            if (m_cancelled)
+                return fail(QStringLiteral("Annullato."));
+            m_plan = planSync(m_records.list, m_server, m_local);
+            // The server cards new to the records are read first, to be paired with ours by content.
+            for (const SyncAction& a : std::as_const(m_plan)) {
+                if (a.kind == SyncAction::Download && a.record < 0)
+                    m_toFetch.append(a.href);
+            }
+            fetchNew();
+        });
 }
 
 void CardSync::takeServerCards(const QList<CardDavClient::Card>& cards)

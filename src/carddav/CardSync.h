@@ -75,6 +75,13 @@ private:
         bool shortened = false;
     };
 
+    // The start, a slice of the event loop at a time: the archive's cards (hashed as they come),
+    // then its records, then the server's listing or changes.
+    void inSlices(std::function<bool()> part, std::function<void()> then);
+    bool readCards();
+    void cardsRead();
+    void recordsRead(bool readable);
+    void askServer();
     void listed(bool ok, const QHash<QString, QByteArray>& etags, const QByteArray& token, const QStringList& outside);
     void fetchNew();
     void paired();
@@ -113,6 +120,7 @@ private:
     bool m_authFailed = false;
     bool m_running = false;
     bool m_cancelled = false;
+    bool m_readFailed = false;
 
     QList<StoredCard> m_local;
     SyncRecords m_records;

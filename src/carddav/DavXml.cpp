@@ -3,7 +3,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace DavXml {
 
@@ -20,97 +22,182 @@ int statusOf(const QString& line)
     return parts.size() >= 2 ? parts[1].toInt() : 0;
 }
 
-class Reader
+} // namespace
+
+// The reading of one answer, resumed where it stopped. The answer is handed to the XML reader
+// a piece at a time, so that no step of it (the text's decoding above all) works through the
+// whole answer at once; an element's text is therefore gathered from its pieces as they come.
+class MultistatusReader::Reader
 {
 public:
     Reader(const QByteArray& xml, const Limits& limits)
-        : m_xml(xml)
+        : m_data(xml)
         , m_limits(limits)
     {
+        feed();
     }
 
-    Answer read()
+    // Reads on for about `tokens` XML tokens; true once the answer is whole, or refused.
+    bool readSome(int tokens)
     {
-        Answer a;
-        while (!m_xml.atEnd()) {
+        if (m_finished)
+            return true;
+        for (int read = 0;; ++read) {
+            if (m_xml.atEnd()) {
+                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_fed < m_data.size()) {
+                    feed();
+                    continue;
+                }
+                break;
+            }
+            if (read >= tokens)
+                return false;
             m_xml.readNext();
             if (m_xml.isStartElement()) {
-                if (++m_depth > m_limits.maxDepth)
-                    return refused(QStringLiteral("risposta annidata troppo in profondità"));
-                if (is(Dav, "response")) {
-                    if (a.responses.size() >= m_limits.maxResponses)
-                        return refused(QStringLiteral("risposta con più di %1 voci").arg(m_limits.maxResponses));
-                    a.responses.append(Response());
-                    m_current = &a.responses.last();
-                } else if (is(Dav, "propstat")) {
-                    m_prop = Response();
-                    m_inPropstat = true;
-                } else if (is(Dav, "href") && m_current) {
-                    const QString text = m_xml.readElementText();
-                    --m_depth;
-                    if (m_parent == "current-user-principal")
-                        target().principal = text.trimmed();
-                    else if (m_parent == "addressbook-home-set")
-                        target().addressBookHome = text.trimmed();
-                    else if (m_current->href.isEmpty() && !m_inPropstat)
-                        m_current->href = text.trimmed();
-                } else if (is(Dav, "status") && m_current) {
-                    const int status = statusOf(m_xml.readElementText());
-                    --m_depth;
-                    if (m_inPropstat)
-                        m_propStatus = status;
-                    else
-                        m_current->status = status;
-                } else if (is(Dav, "getetag") && m_current) {
-                    target().etag = m_xml.readElementText().trimmed().toUtf8();
-                    --m_depth;
-                } else if (is(CardDav, "address-data") && m_current) {
-                    target().addressData = m_xml.readElementText().toUtf8();
-                    --m_depth;
-                } else if (is(Dav, "displayname") && m_current) {
-                    target().displayName = m_xml.readElementText().trimmed();
-                    --m_depth;
-                } else if (is(Dav, "responsedescription") && m_current) {
-                    m_current->description = m_xml.readElementText().trimmed();
-                    --m_depth;
-                } else if (is(Dav, "collection") && m_current) {
-                    target().isCollection = true;
-                } else if (is(CardDav, "addressbook") && m_current) {
-                    target().isAddressBook = true;
-                } else if (is(Dav, "sync-token")) { // in a sync-collection answer, or a property
-                    const QByteArray token = m_xml.readElementText().trimmed().toUtf8();
-                    --m_depth;
-                    if (!m_current)
-                        a.syncToken = token;
-                    else
-                        target().syncToken = token;
-                } else if (is(Dav, "current-user-principal") || is(CardDav, "addressbook-home-set")) {
-                    m_parent = m_xml.name().toString();
+                if (!m_sawRoot) {
+                    // The root must be DAV:multistatus.
+                    if (!is(Dav, "multistatus"))
+                        return refuse(NotDav);
+                    m_sawRoot = true;
                 }
+                if (m_text != Text::None) // an element inside one that holds text
+                    m_xml.raiseError(QStringLiteral("Expected character data."));
+                else if (!startElement())
+                    return true;
+            } else if (m_xml.isCharacters() || m_xml.isEntityReference()) {
+                if (m_text != Text::None)
+                    m_buffer += m_xml.text();
             } else if (m_xml.isEndElement()) {
-                --m_depth;
-                if (is(Dav, "propstat") && m_current) {
-                    if (m_propStatus == 0 || (m_propStatus >= 200 && m_propStatus < 300))
-                        apply(*m_current);
-                    m_inPropstat = false;
-                    m_propStatus = 0;
-                } else if (is(Dav, "response")) {
-                    if (m_current && m_current->status == 0)
-                        m_current->status = 200;
-                    m_current = nullptr;
-                } else if (is(Dav, "current-user-principal") || is(CardDav, "addressbook-home-set")) {
-                    m_parent.clear();
-                }
+                endElement();
             }
         }
+        if (!m_sawRoot)
+            return refuse(NotDav);
         if (m_xml.hasError())
-            return refused(QStringLiteral("risposta illeggibile: il suo XML è interrotto o malformato alla riga %1")
-                               .arg(m_xml.lineNumber()));
-        a.ok = true;
-        return a;
+            return refuse(QStringLiteral("risposta illeggibile: il suo XML è interrotto o malformato alla riga %1")
+                              .arg(m_xml.lineNumber()));
+        m_answer.ok = true;
+        m_finished = true;
+        return true;
     }
 
+    bool refuse(const QString& why)
+    {
+        m_answer = Answer();
+        m_answer.error = why;
+        m_current = nullptr;
+        m_finished = true;
+        return true;
+    }
+
+    Answer m_answer;
+
 private:
+    // The elements whose text is kept.
+    enum class Text { None, Href, Status, Etag, AddressData, DisplayName, Description, SyncToken };
+
+    void feed()
+    {
+        // Large enough to cost little per piece, small enough to decode in a fraction of a millisecond.
+        constexpr qsizetype Piece = 64 * 1024;
+        const qsizetype n = std::min(Piece, m_data.size() - m_fed);
+        m_xml.addData(m_data.sliced(m_fed, n));
+        m_fed += n;
+    }
+
+    // False when the answer was refused.
+    bool startElement()
+    {
+        if (++m_depth > m_limits.maxDepth)
+            return !refuse(QStringLiteral("risposta annidata troppo in profondità"));
+        if (is(Dav, "response")) {
+            if (m_answer.responses.size() >= m_limits.maxResponses)
+                return !refuse(QStringLiteral("risposta con più di %1 voci").arg(m_limits.maxResponses));
+            m_answer.responses.append(Response());
+            m_current = &m_answer.responses.last();
+        } else if (is(Dav, "propstat")) {
+            m_prop = Response();
+            m_inPropstat = true;
+        } else if (is(Dav, "href") && m_current) {
+            gather(Text::Href);
+        } else if (is(Dav, "status") && m_current) {
+            gather(Text::Status);
+        } else if (is(Dav, "getetag") && m_current) {
+            gather(Text::Etag);
+        } else if (is(CardDav, "address-data") && m_current) {
+            gather(Text::AddressData);
+        } else if (is(Dav, "displayname") && m_current) {
+            gather(Text::DisplayName);
+        } else if (is(Dav, "responsedescription") && m_current) {
+            gather(Text::Description);
+        } else if (is(Dav, "collection") && m_current) {
+            target().isCollection = true;
+        } else if (is(CardDav, "addressbook") && m_current) {
+            target().isAddressBook = true;
+        } else if (is(Dav, "sync-token")) { // in a sync-collection answer, or a property
+            gather(Text::SyncToken);
+        } else if (is(Dav, "current-user-principal") || is(CardDav, "addressbook-home-set")) {
+            m_parent = m_xml.name().toString();
+        }
+        return true;
+    }
+
+    void gather(Text what)
+    {
+        m_text = what;
+        m_buffer.clear();
+    }
+
+    void endElement()
+    {
+        --m_depth;
+        if (m_text != Text::None) {
+            textRead(std::exchange(m_text, Text::None), std::exchange(m_buffer, {}));
+        } else if (is(Dav, "propstat") && m_current) {
+            if (m_propStatus == 0 || (m_propStatus >= 200 && m_propStatus < 300))
+                apply(*m_current);
+            m_inPropstat = false;
+            m_propStatus = 0;
+        } else if (is(Dav, "response")) {
+            if (m_current && m_current->status == 0)
+                m_current->status = 200;
+            m_current = nullptr;
+        } else if (is(Dav, "current-user-principal") || is(CardDav, "addressbook-home-set")) {
+            m_parent.clear();
+        }
+    }
+
+    void textRead(Text what, const QString& text)
+    {
+        switch (what) {
+        case Text::Href:
+            if (m_parent == QLatin1String("current-user-principal"))
+                target().principal = text.trimmed();
+            else if (m_parent == QLatin1String("addressbook-home-set"))
+                target().addressBookHome = text.trimmed();
+            else if (m_current->href.isEmpty() && !m_inPropstat)
+                m_current->href = text.trimmed();
+            break;
+        case Text::Status:
+            if (m_inPropstat)
+                m_propStatus = statusOf(text);
+            else
+                m_current->status = statusOf(text);
+            break;
+        case Text::Etag: target().etag = text.trimmed().toUtf8(); break;
+        case Text::AddressData: target().addressData = text.toUtf8(); break;
+        case Text::DisplayName: target().displayName = text.trimmed(); break;
+        case Text::Description: m_current->description = text.trimmed(); break;
+        case Text::SyncToken:
+            if (!m_current)
+                m_answer.syncToken = text.trimmed().toUtf8();
+            else
+                target().syncToken = text.trimmed().toUtf8();
+            break;
+        case Text::None: break;
+        }
+    }
+
     bool is(const QString& ns, const char* name)
     {
         return m_xml.namespaceUri() == ns && m_xml.name() == QLatin1String(name);
@@ -136,24 +223,23 @@ private:
             r.syncToken = m_prop.syncToken;
     }
 
-    Answer refused(const QString& why)
-    {
-        Answer a;
-        a.error = why;
-        return a;
-    }
-
-public:
+    QByteArray m_data;
+    qsizetype m_fed = 0; // bytes of m_data handed to m_xml
     QXmlStreamReader m_xml;
     Limits m_limits;
+    bool m_sawRoot = false;
+    bool m_finished = false;
     int m_depth = 0;
     Response* m_current = nullptr;
     Response m_prop;
     bool m_inPropstat = false;
     int m_propStatus = 0;
     QString m_parent;
-    bool m_sawMultistatus = false;
+    Text m_text = Text::None;
+    QString m_buffer; // the text of the element being read, so far
 };
+
+namespace {
 
 void writeProps(QXmlStreamWriter& w, const QList<QByteArray>& davProps, const QList<QByteArray>& cardDavProps)
 {
@@ -182,21 +268,29 @@ QByteArray document(const QString& ns, const QString& root, const std::function<
 
 } // namespace
 
+MultistatusReader::MultistatusReader(const QByteArray& xml, const Limits& limits)
+    : m_reader(std::make_unique<Reader>(xml, limits))
+{
+}
+
+MultistatusReader::~MultistatusReader() = default;
+
+bool MultistatusReader::readSome(int tokens)
+{
+    return m_reader->readSome(tokens);
+}
+
+const Answer& MultistatusReader::answer() const
+{
+    return m_reader->m_answer;
+}
+
 Answer parseMultistatus(const QByteArray& xml, const Limits& limits)
 {
-    Reader r(xml, limits);
-    // The root must be DAV:multistatus.
-    QXmlStreamReader probe(xml);
-    while (!probe.atEnd() && !probe.isStartElement())
-        probe.readNext();
-    r.m_sawMultistatus = probe.isStartElement() && probe.namespaceUri() == Dav
-                         && probe.name() == QLatin1String("multistatus");
-    if (!r.m_sawMultistatus) {
-        Answer a;
-        a.error = NotDav;
-        return a;
+    MultistatusReader r(xml, limits);
+    while (!r.readSome(1 << 20)) {
     }
-    return r.read();
+    return r.answer();
 }
 
 QByteArray propfind(const QList<QByteArray>& davProps, const QList<QByteArray>& cardDavProps)

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // The server's WebDAV answers (207 Multi-Status), read with limits: a hostile or broken server
 // can make us neither use unbounded memory nor recurse without end.
 namespace DavXml {
@@ -38,6 +40,26 @@ struct Answer
 };
 
 Answer parseMultistatus(const QByteArray& xml, const Limits& limits = {});
+
+// The same reading a part at a time, for an answer long enough to hold the event loop (a
+// listing of thousands of cards): readSome() until it says the answer is whole.
+class MultistatusReader
+{
+public:
+    explicit MultistatusReader(const QByteArray& xml, const Limits& limits = {});
+    ~MultistatusReader();
+    MultistatusReader(const MultistatusReader&) = delete;
+    MultistatusReader& operator=(const MultistatusReader&) = delete;
+
+    // Reads on for about `tokens` XML tokens; true once the answer is whole or refused.
+    bool readSome(int tokens = 64);
+    // What was read: ok, or refused with its reason, once readSome() returned true.
+    const Answer& answer() const;
+
+private:
+    class Reader;
+    std::unique_ptr<Reader> m_reader;
+};
 
 // The request bodies.
 QByteArray propfind(const QList<QByteArray>& davProps, const QList<QByteArray>& cardDavProps = {});

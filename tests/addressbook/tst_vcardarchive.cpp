@@ -145,7 +145,7 @@ private slots:
         ArchiveForSync forSync(archive);
         const AddressCard rossi = card({"Rossi", "Anna"}), bianchi = card({"Bianchi", "", "Acme"});
         SyncRecords records;
-        QVERIFY(forSync.readRecords(records)); // never synced: no records, and no damage
+        QVERIFY(forSync.allRecords(records)); // never synced: no records, and no damage
         QVERIFY(records.book.isEmpty() && records.list.isEmpty());
 
         QVERIFY(forSync.begin());
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(forSync.keepRecord({"/r/altra.vcf", "\"4\"", a, cardHash(moved), {}})); // takes a's place
         forSync.rollback();
         QCOMPARE(cardsOf(archive), (QList<AddressCard>{rossi, bianchi, rossi}));
-        QVERIFY(forSync.readRecords(records));
+        QVERIFY(forSync.allRecords(records));
         QCOMPARE(records.book, QStringLiteral("https://dav/rubrica/"));
         QCOMPARE(records.token, QByteArray("token-1"));
         QCOMPARE(records.list, (QList<SyncRecord>{ra, rb, kept}));
@@ -184,16 +184,33 @@ private slots:
         db = DBEngine::OpenDatabase(path, true, false);
         QVERIFY(db);
         QCOMPARE(cardsOf(archive), (QList<AddressCard>{rossi, bianchi, moved}));
-        QVERIFY(forSync.readRecords(records));
+        QVERIFY(forSync.allRecords(records));
         QCOMPARE(records.list.size(), 3);
         QCOMPARE(records.list[2].href, QStringLiteral("/r/altra.vcf"));
         QCOMPARE(records.list[2].row, a);
         QVERIFY(recordsDamage(records.list).isEmpty());
         QList<StoredCard> stored;
-        QVERIFY(forSync.cards(stored));
+        QVERIFY(forSync.allCards(stored));
         QCOMPARE(stored.size(), 3);
         QCOMPARE(stored[2].row, c);
         QCOMPARE(stored[2].card, moved);
+        // Read a part at a time, as a sync reads a long book, the same cards and records come.
+        QList<StoredCard> inParts;
+        QVERIFY(forSync.cards(inParts, 0, 2));
+        QCOMPARE(inParts.size(), 2);
+        QVERIFY(forSync.cards(inParts, inParts.last().row, 2));
+        QCOMPARE(inParts.size(), 3);
+        QCOMPARE(inParts[2].row, c);
+        QCOMPARE(inParts[1].card, stored[1].card);
+        SyncRecords recordsInParts;
+        qint64 from = 0;
+        QVERIFY(forSync.readRecords(recordsInParts, from, 2));
+        QCOMPARE(recordsInParts.list.size(), 2);
+        QVERIFY(forSync.readRecords(recordsInParts, from, 2));
+        QVERIFY(forSync.readRecords(recordsInParts, from, 2)); // past the end: nothing more
+        QCOMPARE(recordsInParts.book, records.book);
+        QCOMPARE(recordsInParts.list.size(), 3);
+        QCOMPARE(recordsInParts.list[2].href, records.list[2].href);
         db->Close();
 
         // Another SQLite tool reads the records as plain tables.

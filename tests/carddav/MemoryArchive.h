@@ -42,16 +42,22 @@ public:
     }
 
     CardField::Sizes fieldSizes() const override { return CardField::defaultSizes; }
-    bool cards(QList<StoredCard>& out) override
+    bool cards(QList<StoredCard>& out, qint64 afterRow, int most) override
     {
-        out.clear();
-        for (auto it = now.cards.constBegin(); it != now.cards.constEnd(); ++it)
+        for (auto it = std::as_const(now.cards).upperBound(afterRow); it != now.cards.constEnd() && most > 0;
+             ++it, --most)
             out.append({it.key(), *it, {}});
         return true;
     }
-    bool readRecords(SyncRecords& out) override
+    bool readRecords(SyncRecords& out, qint64& from, int most) override
     {
-        out = now.records;
+        if (from == 0) {
+            out = now.records;
+            out.list.clear();
+        }
+        const qsizetype end = std::min(now.records.list.size(), qsizetype(from) + most);
+        for (; from < end; ++from)
+            out.list.append(now.records.list[from]);
         return now.recordsReadable;
     }
     bool begin() override
