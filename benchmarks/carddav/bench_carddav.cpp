@@ -8,7 +8,8 @@
 // sync's own thread records the largest gap between its ticks), and the process's peak memory
 // during it. After each sync the cards on both sides are counted, and a wrong count ends the run
 // with an error.
-//   bench_carddav [N [xandikos|radicale|memdav]]   (10,000 cards and Xandikos unless given)
+//   bench_carddav [N [xandikos|radicale|memdav [seeded]]]   (10,000 cards and Xandikos unless given;
+//                                 seeded: Radicale's book filled at once, see seed())
 //   bench_carddav --cards DIR N   writes the N cards as the sync sends them, one file each, for
 //                                 another client to send the same cards.
 #include "addressbook/ArchiveForSync.h"
@@ -257,6 +258,26 @@ int writeCards(const QString& dir, int n)
     return 0;
 }
 
+// Fills the book in one PUT on the collection, which Radicale takes as a whole book: a book of
+// thousands of cards in a minute, where sending them one at a time takes hours on this server.
+bool seed(DavServer& server, const QUrl& book, int n)
+{
+    QByteArray all;
+    for (int i = 0; i < n; ++i)
+        all += CardMerge::newCard(card(i), "bench-" + QByteArray::number(i));
+    CardDavClient client(server.url(), server.user(), server.password());
+    bool ok = false;
+    QEventLoop loop;
+    client.send("PUT", book, all, {{"Content-Type", "text/vcard"}}, [&](const CardDavClient::Reply& r) {
+        ok = r.ok();
+        if (!ok)
+            std::fprintf(stderr, "the book could not be filled: %d %s\n", r.status, qPrintable(r.error));
+        loop.quit();
+    });
+    loop.exec();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -286,17 +307,38 @@ int main(int argc, char** argv)
     std::printf("%d cards, %s, %d cores; peak before the syncs %.1f MiB\n", n, kind.constData(),
                 QThread::idealThreadCount(), peakKiB() / 1024.0);
 
-    const Measured up = measuredSync(server, book, *here->forSync, "first sync up");
-    print("first sync up", up);
-    right &= expect("first sync up went through", up.ok, 1);
-    right &= expect("cards sent up", up.counts.uploaded, n);
-    right &= expect("cards on the server after the sync up", serverCount(server, book), n);
+    // "seeded" (Radicale only): the book is filled at once, and the archive of the same cards meets
+    // it in a first sync that pairs them all, in place of the first sync up.
+    const bool seeded = argc > 3 && qstrcmp(argv[3], "seeded") == 0;
+    if (seeded) {
+        QElapsedTimer filling;
+        filling.start();
+        right &= expect("the book filled in one request", seed(server, book, n), 1);
+        right &= expect("cards on the server after filling it", serverCount(server, book), n);
+        std::printf("%-34s %8.3f s   (the server alone, not measured as a sync)\n", "book filled",
+                    filling.elapsed() / 1e3);
+    }
+    if (!seeded) {
+        const Measured up = measuredSync(server, book, *here->forSync, "first sync up");
+        print("first sync up", up);
+        right &= expect("first sync up went through", up.ok, 1);
+        right &= expect("cards sent up", up.counts.uploaded, n);
+        right &= expect("cards on the server after the sync up", serverCount(server, book), n);
+    }
 
     const Measured down = measuredSync(server, book, *there->forSync, "first sync down");
     print("first sync down", down);
     right &= expect("first sync down went through", down.ok, 1);
     right &= expect("cards brought down", down.counts.downloaded, n);
     right &= expect("cards in the new archive after the sync down", there->count(), n);
+
+    if (seeded) {
+        const Measured full = measuredSync(server, book, *here->forSync, "first sync of a full archive");
+        print("first sync of a full archive", full);
+        right &= expect("first sync of a full archive went through", full.ok, 1);
+        right &= expect("cards paired", full.counts.paired, n);
+        right &= expect("cards sent or taken by it", full.counts.uploaded + full.counts.downloaded, 0);
+    }
 
     // The first asks for the changes since the token of the sync up, taken before its own cards
     // went up: the server names them all. The second finds none.

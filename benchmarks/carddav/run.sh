@@ -5,7 +5,9 @@
 #      each with its time, longest event-loop stall and peak memory;
 #   2. vdirsyncer, another CardDAV client, doing the same first sync up and down with the same
 #      cards (skipped with NO_VDIRSYNCER=1).
-# CARDS: 10,000 unless given. SERVER: xandikos (the default), radicale, or memdav.
+# CARDS: 10,000 unless given. SERVER: xandikos (the default), radicale, or memdav. SEEDED=1 (Radicale):
+# the book is filled in one request and the syncs start from it (a first sync down, then a first sync
+# of the full archive), since sending 10,000 cards one at a time takes Radicale hours here.
 # Both Debian servers sync every file they write to disk, which on a shared machine costs about
 # 0.1 s a card and hides the protocol's own time: they run under eatmydata unless FSYNC=1 (the
 # program's own archive file is written as always). Even so they slow down as the book grows
@@ -38,7 +40,7 @@ if [[ -z "${FSYNC:-}" ]] && command -v eatmydata >/dev/null; then
 fi
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $cards cards; $server"
-/usr/bin/time -f "whole run: %e s, peak memory %M KiB (the larger of the program and the server it starts)" "$bench" "$cards" "$server"
+/usr/bin/time -f "whole run: %e s, peak memory %M KiB (the larger of the program and the server it starts)" "$bench" "$cards" "$server" ${SEEDED:+seeded}
 
 [[ -n "${NO_VDIRSYNCER:-}" ]] && exit 0
 # The same first sync by vdirsyncer, against a server of the same kind started here.
