@@ -379,33 +379,29 @@ bool clsComboCal::takeDayOf(qint16 row, qint16 col)
     return valid;
 }
 
+namespace {
+
+// The pixels an arrow's box covers, whole, in the picture's pixels.
+QRectF arrowArea(const MonthGrid::Arrow& arrow)
+{
+    const QRect box = arrow.box();
+    return QRectF(box.left(), box.top(), box.width(), box.height());
+}
+
+} // namespace
+
 void clsComboCal::fillArrow(const MonthGrid::Arrow& arrow)
 {
-    PictureBox& pic = *m_picture;
-    const int fromX = arrow.tip.x(), toX = arrow.lowerBase.x();
-    const int step = fromX <= toX ? 1 : -1;
-    for (int y = arrow.upperBase.y(); y <= arrow.lowerBase.y(); ++y) {
-        bool started = false;
-        for (int x = fromX; x != toX + step; x += step) {
-            if (!started && pic.point(x, y) == kBlack)
-                started = true;
-            if (started)
-                pic.pset(x, y, kBlack);
-        }
-    }
+    // Each row is painted black from the first black pixel met scanning from the tip (the slanted
+    // edge) to the upright side; the rows are the screen's own, so the edge steps as finely as it
+    // can be drawn.
+    m_picture->fillFromInk(arrowArea(arrow), arrow.tip.x() > arrow.lowerBase.x(), kBlack);
 }
 
 void clsComboCal::swapArrowInk(const MonthGrid::Arrow& arrow, bool pressed)
 {
     PictureBox& pic = *m_picture;
-    const QColor from = pressed ? kBlack : kWhite;
-    const QColor to = pressed ? kWhite : kBlack;
-    const int fromX = arrow.tip.x(), toX = arrow.lowerBase.x();
-    const int step = fromX <= toX ? 1 : -1;
-    for (int y = arrow.upperBase.y(); y <= arrow.lowerBase.y(); ++y)
-        for (int x = fromX; x != toX + step; x += step)
-            if (pic.point(x, y) == from)
-                pic.pset(x, y, to);
+    pic.swapInk(arrowArea(arrow), pressed ? kBlack : kWhite, pressed ? kWhite : kBlack);
     // The changed pixels reach the screen at once; the grid itself is not repainted.
     pic.refresh();
 }

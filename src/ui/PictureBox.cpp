@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 int PictureBox::buttonCode(Qt::MouseButton button)
 {
@@ -56,16 +57,42 @@ int PictureBox::toPixel(double units) const
     return static_cast<int>(Whole::round(units / unitsPerPixel()));
 }
 
+double PictureBox::ratio() const
+{
+    return devicePixelRatioF();
+}
+
+int PictureBox::toDevice(double pixels) const
+{
+    return static_cast<int>(Whole::round(pixels * ratio()));
+}
+
+double PictureBox::atDevicePixel(int device) const
+{
+    // The painter places glyphs by truncating to its fixed-point grid: a position that comes back
+    // a hair short of the device pixel would draw the text a fraction of a pixel to the left.
+    const double r = ratio();
+    double at = device / r;
+    while (at * r < device)
+        at = std::nextafter(at, std::numeric_limits<double>::infinity());
+    return at;
+}
+
+QRect PictureBox::deviceRect(const QRectF& box) const
+{
+    const double u = unitsPerPixel();
+    return QRect(QPoint(toDevice(box.left() / u), toDevice(box.top() / u)),
+                 QPoint(toDevice(box.right() / u) - 1, toDevice(box.bottom() / u) - 1));
+}
+
 double PictureBox::scaleWidth() const
 {
-    fitSurface();
-    return m_surface.width() * unitsPerPixel();
+    return qMax(0, width() - 2 * borderWidth()) * unitsPerPixel();
 }
 
 double PictureBox::scaleHeight() const
 {
-    fitSurface();
-    return m_surface.height() * unitsPerPixel();
+    return qMax(0, height() - 2 * borderWidth()) * unitsPerPixel();
 }
 
 double PictureBox::outerWidthTwips() const
@@ -154,24 +181,36 @@ void PictureBox::cls()
     m_currentY = 0;
 }
 
-void PictureBox::setPixel(int x, int y, QRgb rgb)
+void PictureBox::setDevicePixel(int x, int y, QRgb rgb)
 {
-    fitSurface();
     if (x >= 0 && y >= 0 && x < m_surface.width() && y < m_surface.height())
         reinterpret_cast<QRgb*>(m_surface.scanLine(y))[x] = rgb;
 }
 
+void PictureBox::setPixel(int x, int y, QRgb rgb)
+{
+    fitSurface();
+    for (int dy = toDevice(y); dy < toDevice(y + 1); ++dy)
+        for (int dx = toDevice(x); dx < toDevice(x + 1); ++dx)
+            setDevicePixel(dx, dy, rgb);
+}
+
 void PictureBox::line(double x1, double y1, double x2, double y2)
 {
-    // Bresenham, without the end point.
-    int x = toPixel(x1), y = toPixel(y1);
-    const int xEnd = toPixel(x2), yEnd = toPixel(y2);
+    fitSurface();
+    // Bresenham on the device pixels, without the end point.
+    int x = toDevice(toPixel(x1)), y = toDevice(toPixel(y1));
+    const int xEnd = toDevice(toPixel(x2)), yEnd = toDevice(toPixel(y2));
     const int dx = std::abs(xEnd - x), dy = -std::abs(yEnd - y);
     const int sx = x < xEnd ? 1 : -1, sy = y < yEnd ? 1 : -1;
     const QRgb rgb = m_foreColor.rgb();
+    // A level or upright line is one of the box's pixels thick, in whole device pixels; a
+    // slanted one stays one device pixel thin, so that its steps stay even.
+    const int thick = dx == 0 || dy == 0 ? qMax(1, int(std::floor(ratio() + 1e-9))) : 1;
     int err = dx + dy;
     while (x != xEnd || y != yEnd) {
-        setPixel(x, y, rgb);
+        for (int t = 0; t < thick; ++t)
+            setDevicePixel(dy == 0 ? x : x + t, dy == 0 ? y + t : y, rgb);
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -205,10 +244,40 @@ void PictureBox::pset(double x, double y, const QColor& color)
 QColor PictureBox::point(double x, double y) const
 {
     fitSurface();
-    const int px = toPixel(x), py = toPixel(y);
+    const int px = toDevice(toPixel(x)), py = toDevice(toPixel(y));
     if (px < 0 || py < 0 || px >= m_surface.width() || py >= m_surface.height())
         return {};
     return QColor::fromRgb(reinterpret_cast<const QRgb*>(m_surface.constScanLine(py))[px]);
+}
+
+void PictureBox::fillFromInk(const QRectF& box, bool fromRight, const QColor& ink)
+{
+    fitSurface();
+    const QRect r = deviceRect(box) & m_surface.rect();
+    const QRgb rgb = ink.rgb();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(m_surface.scanLine(y));
+        bool started = false;
+        for (int i = 0; i < r.width(); ++i) {
+            const int x = fromRight ? r.right() - i : r.left() + i;
+            if (!started && (row[x] & 0xFFFFFF) == (rgb & 0xFFFFFF))
+                started = true;
+            if (started)
+                row[x] = rgb;
+        }
+    }
+}
+
+void PictureBox::swapInk(const QRectF& box, const QColor& from, const QColor& to)
+{
+    fitSurface();
+    const QRect r = deviceRect(box) & m_surface.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(m_surface.scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            if ((row[x] & 0xFFFFFF) == (from.rgb() & 0xFFFFFF))
+                row[x] = to.rgb();
+    }
 }
 
 double PictureBox::textWidth(const QString& text) const
@@ -229,8 +298,12 @@ void PictureBox::print(const QString& text, bool endLine)
         QPainter painter(&m_surface);
         painter.setFont(font());
         painter.setPen(m_foreColor);
-        const QFontMetrics metrics(font());
-        painter.drawText(toPixel(m_currentX), toPixel(m_currentY) + metrics.ascent(), text);
+        // Every text starts on a whole device pixel, its baseline too: the same digits then come
+        // out of the same device pixels wherever they stand.
+        const QFontMetricsF metrics(font());
+        const int x = toDevice(toPixel(m_currentX));
+        const int baseline = toDevice(toPixel(m_currentY)) + int(std::lround(metrics.ascent() * ratio()));
+        painter.drawText(QPointF(atDevicePixel(x), atDevicePixel(baseline)), text);
     }
     if (endLine) {
         m_currentX = 0;
@@ -269,11 +342,14 @@ void PictureBox::releasePointer()
 void PictureBox::fitSurface() const
 {
     const int b = borderWidth();
-    const QSize inner(qMax(0, width() - 2 * b), qMax(0, height() - 2 * b));
-    if (inner == m_surface.size() && !m_surface.isNull())
+    const double r = ratio();
+    const QSize inner(toDevice(qMax(0, width() - 2 * b)), toDevice(qMax(0, height() - 2 * b)));
+    if (inner == m_surface.size() && !m_surface.isNull() && m_surface.devicePixelRatio() == r)
         return;
-    // What was drawn stays where it was; new area takes the background and the picture.
+    // What was drawn stays where it was (enlarged or reduced if the screen's scale changed);
+    // new area takes the background and the picture.
     QImage next(inner.isEmpty() ? QSize(1, 1) : inner, QImage::Format_RGB32);
+    next.setDevicePixelRatio(r);
     next.fill(m_backColor);
     if (!m_picture.isNull() || !m_surface.isNull()) {
         QPainter painter(&next);
@@ -282,7 +358,11 @@ void PictureBox::fitSurface() const
         if (!m_surface.isNull())
             painter.drawImage(0, 0, m_surface);
     }
-    m_surface = inner.isEmpty() ? QImage(0, 0, QImage::Format_RGB32) : next;
+    if (inner.isEmpty()) {
+        next = QImage(0, 0, QImage::Format_RGB32);
+        next.setDevicePixelRatio(r);
+    }
+    m_surface = next;
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)
@@ -307,17 +387,12 @@ void PictureBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int b = borderWidth();
-    if (b == 0) {
-        painter.drawImage(0, 0, surface());
-        return;
-    }
     // The border is drawn in whole device pixels: on a screen scaled to 125 % or 150 % a line one
     // pixel wide would fall across two device pixels and break up. Its lines together take the
     // device pixels the border's width covers; the picture never draws over them.
     const double ratio = devicePixelRatioF();
-    const int band = qMax(b, int(b * ratio + 1e-9));
+    const int band = b == 0 ? 0 : qMax(b, int(b * ratio + 1e-9));
     const QPalette& pal = palette();
-    painter.save();
     painter.scale(1 / ratio, 1 / ratio);
     // The control's edges may fall inside a device pixel: those pixels take the face colour and
     // the border starts on the first whole one.
@@ -341,16 +416,16 @@ void PictureBox::paintEvent(QPaintEvent*)
         const int outer = (band + 1) / 2;
         ring(0, outer, pal.color(QPalette::Dark), pal.color(QPalette::Light));
         ring(outer, band - outer, pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
-    } else {
+    } else if (b == 1) {
         ring(0, band, Qt::black, Qt::black);
     }
     const QRectF inside = all.adjusted(band, band, -band, -band);
     painter.fillRect(inside, m_backColor);
-    // The picture and the drawing, at their place in layout pixels, never over the border.
+    // The surface's device pixels onto the screen's, one for one, from the first whole device
+    // pixel inside the border; never over the border.
+    const QImage& pixels = surface();
     painter.setClipRect(inside);
-    painter.scale(ratio, ratio);
-    painter.drawImage(b, b, surface());
-    painter.restore();
+    painter.drawImage(QRectF(inside.topLeft(), QSizeF(pixels.size())), pixels, QRectF(pixels.rect()));
 }
 
 void PictureBox::report(QMouseEvent* event, void (PictureBox::*signal)(int, int, double, double), int button)

@@ -9,6 +9,9 @@
 // top-left corner of the inner area), text printing at a current position, and the
 // pointer's presses, moves and releases reported in those coordinates with the window
 // system's button and shift codes.
+// The surface holds the screen's own pixels: on a scaled screen (125 %, 150 %...) each of the
+// box's pixels covers one or more of them, and lines, points and text are drawn on those, in
+// whole device pixels, rather than drawn at 100 % and enlarged.
 class PictureBox : public QWidget
 {
     Q_OBJECT
@@ -69,15 +72,24 @@ public:
     // position at 0, 0.
     void cls();
     // A one-pixel line in the fore colour, the end point left out, like the window
-    // system's own line drawing. Leaves the current position at the end point.
+    // system's own line drawing. Leaves the current position at the end point. On a scaled
+    // screen a level or upright line is as many device pixels thick as one pixel covers
+    // whole (one at 125-175 %, two at 200 %), at the start of its pixel; a slanted line is
+    // one device pixel thin.
     void line(double x1, double y1, double x2, double y2);
     // A point: one pixel, or with a drawing width above 1 a filled circle of that
     // diameter (pixels) centred on it.
     void pset(double x, double y, const QColor& color);
     void setDrawWidth(int pixels) { m_drawWidth = qMax(1, pixels); }
     int drawWidth() const { return m_drawWidth; }
-    // The colour of one pixel of the surface; an invalid colour outside it.
+    // The colour of one pixel of the surface (its first device pixel); an invalid colour outside it.
     QColor point(double x, double y) const;
+    // In each row of device pixels of `box` (in the box's units), scanning from its left edge (or
+    // its right one with `fromRight`), every pixel from the first one of the colour `ink` to the
+    // far edge takes that colour: a shape outlined by lines is filled at the screen's own pixels.
+    void fillFromInk(const QRectF& box, bool fromRight, const QColor& ink);
+    // Every device pixel of `box` that has the colour `from` takes the colour `to`.
+    void swapInk(const QRectF& box, const QColor& from, const QColor& to);
 
     double textWidth(const QString& text) const;
     double textHeight(const QString& text) const;
@@ -101,6 +113,7 @@ public:
     void capturePointer();
     void releasePointer();
 
+    // The drawing surface in device pixels (its devicePixelRatio is the screen's).
     const QImage& surface() const;
 
 signals:
@@ -119,10 +132,19 @@ protected:
 private:
     double unitsPerPixel() const;
     int toPixel(double units) const;
+    // The device pixel where a position of the box's own pixels falls, on one axis.
+    int toDevice(double pixels) const;
+    // The position in the box's pixels that the painter puts on the given device pixel.
+    double atDevicePixel(int device) const;
+    // The device pixels a rectangle in the box's units covers.
+    QRect deviceRect(const QRectF& box) const;
+    double ratio() const;
     // Keeps the surface the size of the inner area; a hidden widget's resize event
     // comes late, and drawing must not wait for it.
     void fitSurface() const;
+    // Colours the device pixels that one of the box's pixels covers.
     void setPixel(int x, int y, QRgb rgb);
+    void setDevicePixel(int x, int y, QRgb rgb);
     void report(QMouseEvent* event, void (PictureBox::*signal)(int, int, double, double), int button);
 
     mutable QImage m_surface;

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -65,6 +66,24 @@ bool near(QPoint a, QPoint b)
 QString text(QPoint p)
 {
     return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y());
+}
+
+// Runs xdotool with `arguments` on the suite's display; true when it did what was asked.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// A property of a window as the X server holds it, as xprop prints it.
+QString xProperty(const QWidget* w, const char* name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(w->winId()), QString::fromLatin1(name)});
+    xprop.waitForFinished(10000);
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput());
 }
 
 } // namespace
@@ -132,6 +151,62 @@ private slots:
         onNextModal([&](QWidget* modal) { about = modal->frameGeometry(); }, "CmdChiudi");
         window.menuBar()->actions().first()->menu()->actions().at(2)->trigger();
         QCOMPARE(about.topLeft(), window.frameGeometry().topLeft());
+    }
+
+    // The About window asks for no button at all ("Chiudi" is its only way out) and the main window
+    // for no maximise; openbox keeps close and minimise on every titled window by its own policy.
+    // Its close then does nothing, and minimised (openbox takes the main window down with it) the
+    // About window comes back with the main window as soon as the program is active again.
+    void aboutUnderTheWindowManager_data()
+    {
+        // How the main window comes back: activated (a task bar's click), or mapped again (as some
+        // pagers and task bars do, the window manager then restores that window alone).
+        QTest::addColumn<QString>("back");
+        QTest::newRow("activated") << QStringLiteral("windowactivate");
+        QTest::newRow("mapped") << QStringLiteral("windowmap");
+    }
+    void aboutUnderTheWindowManager()
+    {
+        QFETCH(QString, back);
+        frmTime1 window(context());
+        QStringList faults;
+        bool looked = false;
+        onNextModal(
+            [&](QWidget* about) {
+                looked = true;
+                if (xProperty(&window, "_NET_WM_ALLOWED_ACTIONS").contains(QStringLiteral("MAXIMIZE")))
+                    faults << QStringLiteral("the main window can be maximised");
+                if (xProperty(about, "_NET_WM_ALLOWED_ACTIONS").contains(QStringLiteral("MAXIMIZE")))
+                    faults << QStringLiteral("the About window can be maximised");
+                const QString id = QString::number(about->winId());
+                // Closed from the window manager (Alt+F4 under openbox): still there.
+                if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"),
+                              QStringLiteral("alt+F4")}))
+                    faults << QStringLiteral("xdotool could not press Alt+F4");
+                QTest::qWait(500);
+                if (!about->isVisible() || !QApplication::activeModalWidget())
+                    faults << QStringLiteral("the window manager's close took the About window away");
+                // Minimised from the window manager, then the main window activated again.
+                if (!xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), id}))
+                    faults << QStringLiteral("xdotool could not minimise the About window");
+                if (!QTest::qWaitFor([about] { return about->isMinimized(); }, 10000))
+                    faults << QStringLiteral("the About window never showed as minimised");
+                QTest::qWait(300);
+                if (!xdotool({back, QStringLiteral("--sync"), QString::number(window.winId())}))
+                    faults << QStringLiteral("xdotool could not bring the main window back");
+                if (!QTest::qWaitFor(
+                        [&] {
+                            return !window.isMinimized() && !about->isMinimized()
+                                   && xProperty(about, "WM_STATE").contains(QStringLiteral("Normal"));
+                        },
+                        10000))
+                    faults << QStringLiteral("the About window stayed minimised (main window %1)")
+                                  .arg(window.isMinimized() ? QStringLiteral("minimised") : QStringLiteral("shown"));
+            },
+            "CmdChiudi");
+        window.startUp();
+        QVERIFY(looked);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     void passwordWindowCentred()

@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -674,6 +675,92 @@ private slots:
                                                 .arg(differing)
                                                 .arg(drawn.width() * drawn.height())
                                                 .arg(ratio() * 100)));
+    }
+
+    // The drop-down calendar is drawn at the screen's own pixels, not drawn at 100 % and enlarged:
+    // every day number comes out of the device pixels exactly as the number drawn alone at this
+    // scale, wherever it stands (enlarged, some stand on a doubled column and look bold, others
+    // thin, and the strokes step).
+    void dropDownCalendarAtTheScreensPixels()
+    {
+        frmPopcal window(m_platform->context(), nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* text = window.findChild<QLineEdit*>(QStringLiteral("txtDateShort"));
+        auto* button = window.findChild<ImageBox*>(QStringLiteral("picDateShort"));
+        auto* picture = window.findChild<PictureBox*>(QStringLiteral("picCalendarShort"));
+        QVERIFY(text && button && picture);
+        text->setText(QStringLiteral("15/03/1997")); // March 1997: the 1st on a Saturday, 31 days
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(picture->isVisible());
+        QTest::qWait(50);
+        const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        picture->setScaleMode(PictureBox::ScaleMode::Pixels);
+        const int w = int(picture->scaleWidth()) / 7, h = int(picture->scaleHeight()) / 8;
+        const int border = picture->borderWidth();
+        const double r = ratio();
+        const QFontMetrics metrics(picture->font());
+        const int ascent = int(std::lround(QFontMetricsF(picture->font()).ascent() * r));
+        const int textTop = (h - metrics.height()) / 2;
+        // The place in logical pixels that lands on a device pixel (the painter truncates a place
+        // to its fixed-point grid: never a hair short of it).
+        auto at = [r](int device) {
+            double v = device / r;
+            while (v * r < device)
+                v = std::nextafter(v, 1e9);
+            return v;
+        };
+        QStringList faults;
+        for (int day = 1; day <= 31; ++day) {
+            const int index = 6 + day - 1;
+            const int row = 2 + index / 7, col = index % 7;
+            // Inside the cell, past the marked day's bevel on its left (its top, a line across, is
+            // no text to the measure).
+            const QRect cell(picture->mapTo(&window, QPoint(border + col * w + 2, border + row * h + 1)),
+                             QSize(w - 2, h - 1));
+            const QRect area = devicePixels(cell, r);
+            const QRgb back = Ink::background(image, area);
+            const QRect drawnBox = Ink::measure(image, area, back).box;
+
+            // The number alone, drawn at this scale from the same device pixel of its cell: how the
+            // screen's own pixels show it there (a text's place in a device pixel shades its edges).
+            const QString number = QString::number(day);
+            const int left = int(std::nearbyint((col * w + (w - metrics.horizontalAdvance(number)) / 2) * r));
+            const int top = int(std::nearbyint((row * h + textTop) * r));
+            QImage alone((QSizeF(8 * w, 9 * h) * r).toSize(), QImage::Format_RGB32);
+            alone.setDevicePixelRatio(r);
+            alone.fill(back);
+            {
+                QPainter painter(&alone);
+                painter.setFont(picture->font());
+                painter.setPen(Qt::black);
+                painter.drawText(QPointF(at(left), at(top + ascent)), number);
+            }
+            const QRect aloneBox = Ink::measure(alone, alone.rect(), back).box;
+            if (drawnBox.size() != aloneBox.size()) {
+                faults << QStringLiteral("%1: ink %2 x %3 px where the number alone has %4 x %5 px")
+                              .arg(day)
+                              .arg(drawnBox.width())
+                              .arg(drawnBox.height())
+                              .arg(aloneBox.width())
+                              .arg(aloneBox.height());
+                continue;
+            }
+            int differing = 0;
+            for (int y = 0; y < aloneBox.height(); ++y)
+                for (int x = 0; x < aloneBox.width(); ++x)
+                    if (Ink::distance(image.pixel(drawnBox.topLeft() + QPoint(x, y)),
+                                      alone.pixel(aloneBox.topLeft() + QPoint(x, y)))
+                        > 24)
+                        ++differing;
+            if (differing > 0)
+                faults << QStringLiteral("%1: %2 of its %3 px differ from the number alone")
+                              .arg(day)
+                              .arg(differing)
+                              .arg(aloneBox.width() * aloneBox.height());
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("at %1 %:\n").arg(r * 100) + faults.join(u'\n')));
     }
 
     // The resolution is counted in the screen's own pixels, whatever the scale.
