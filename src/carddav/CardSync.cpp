@@ -209,6 +209,8 @@ void CardSync::takeServerCards(const QList<CardDavClient::Card>& cards)
         Received r;
         r.etag = c.etag.isEmpty() ? m_server.value(href) : c.etag;
         r.card = CardMerge::toCard(c.vcard, m_sizes, &r.shortened);
+        if (r.card)
+            r.hash = cardHash(*r.card); // here, a window at a time, rather than all at once when pairing
         m_received.insert(href, r);
     }
 }
@@ -230,7 +232,8 @@ void CardSync::fetchNew()
             return self->failClient();
         self->takeServerCards(f.cards);
         for (const QString& href : f.tooLarge)
-            self->m_received.insert(self->known(href), {self->m_server.value(self->known(href)), std::nullopt, false});
+            self->m_received.insert(self->known(href),
+                                    {self->m_server.value(self->known(href)), std::nullopt, {}, false});
         self->m_counts.outside += f.outside;
         self->fetchNew();
     });
@@ -239,9 +242,10 @@ void CardSync::fetchNew()
 void CardSync::paired()
 {
     QHash<QString, QByteArray> serverHashes;
+    serverHashes.reserve(m_received.size());
     for (auto it = m_received.constBegin(); it != m_received.constEnd(); ++it) {
         if (it->card)
-            serverHashes.insert(it.key(), cardHash(*it->card));
+            serverHashes.insert(it.key(), it->hash);
     }
     pairByContent(m_plan, m_local, serverHashes);
     if (!m_trusted) {

@@ -72,6 +72,7 @@ private:
     {
         QByteArray etag;
         std::optional<AddressCard> card;
+        QByteArray hash; // the card's, when it has one
         bool shortened = false;
     };
 
