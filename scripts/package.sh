@@ -4,8 +4,9 @@
 # it with lintian. Run as root (for apt-get); PACKAGE_NO_INSTALL=1 skips the installing.
 # The program looks for its help, sound and modules under the prefix it was configured with, so
 # the package has a build of its own configured for /usr; the tests and benchmarks are left out.
-# It is built with Debian's flags (dpkg-buildflags, all hardening on) and is reproducible: every
-# time stamp in it is the last commit's (SOURCE_DATE_EPOCH), so the same tree gives the same .deb.
+# It is built with Debian's flags (dpkg-buildflags, all hardening on), stripped as Debian strips,
+# and is reproducible: every time stamp in it is the last commit's (SOURCE_DATE_EPOCH), so the
+# same tree gives the same .deb.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${PACKAGE_BUILD_DIR:-$top/build-deb}
@@ -19,16 +20,24 @@ export SOURCE_DATE_EPOCH
 # relative to it (-ffile-prefix-map) and do not depend on where the tree was checked out.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flags() { (cd "$top" && dpkg-buildflags --get "$1"); }
-cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS)"
+# The build folder counts as ./build-deb wherever it is, so that its path, written into the
+# debugging data that the binaries' build ids are computed from, is the same in every build.
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS) -ffile-prefix-map=$build=./build-deb"
 ldflags=$(flags LDFLAGS)
 launcher=()
 # Paths inside the tree count relative to it, so that another clone shares the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+# Release only for NDEBUG: its own -O3 would come after Debian's -O2 and win over it (the tests
+# run the -O2 build). The strip program also drops the compiler's notes from the binaries.
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_STRIP="$top/scripts/strip-binary.sh" \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
-    -DPRAVENTO_BUILD_TESTS=OFF -DPRAVENTO_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPRAVENTO_BUILD_TESTS=OFF -DPRAVENTO_BUILD_BENCHMARKS=OFF \
+    "${launcher[@]}" >/dev/null
 # The time stamps of the compiled-in pictures are the commit's: after another commit, a build
 # made for an earlier one is cleaned first (the compiler cache keeps the rest cheap).
 if [[ $(cat "$build/source-date-epoch" 2>/dev/null) != "$SOURCE_DATE_EPOCH" ]]; then
