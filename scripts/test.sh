@@ -43,10 +43,8 @@ fi
 
 # The Debian package is built, and tests install it on this machine and in a fresh Debian root,
 # run it and purge it, and build it again to compare: on CI's throw-away machine (CI=true), or
-# where PRAVENTO_TEST_INSTALL=1 (this machine) or PRAVENTO_TEST_FRESH=1 (a fresh root) asks for it;
-# the second build (a whole build without the compiler cache) also needs PRAVENTO_TEST_REPRODUCIBLE=1
-# outside CI.
-[[ ${CI:-} == true ]] && export PRAVENTO_TEST_INSTALL=1 PRAVENTO_TEST_REPRODUCIBLE=1
+# where PRAVENTO_TEST_INSTALL=1 (this machine) or PRAVENTO_TEST_FRESH=1 (a fresh root) asks for it.
+[[ ${CI:-} == true ]] && export PRAVENTO_TEST_INSTALL=1
 if [[ ${PRAVENTO_TEST_INSTALL:-} == 1 || ${PRAVENTO_TEST_FRESH:-} == 1 ]]; then
     PRAVENTO_PACKAGE=$("$top/scripts/package.sh")
     export PRAVENTO_PACKAGE

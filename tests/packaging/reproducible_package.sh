@@ -3,10 +3,9 @@
 # and compares it byte for byte with the one scripts/package.sh made (PRAVENTO_PACKAGE): one
 # commit gives one package. Where the files differ, diffoscope (when installed) or a listing of
 # their contents says how.
-# It rebuilds the packaged program without the cache (about 14 minutes of processor time, 7 on a
-# 2-core machine of its own): it runs where PRAVENTO_TEST_REPRODUCIBLE=1 (scripts/test.sh sets it on
-# CI) and the package was made for the tests (PRAVENTO_TEST_INSTALL=1, or CI), and is skipped
-# (exit 77) elsewhere.
+# It rebuilds the whole program without the cache, which on a 2-core machine takes longer than the
+# rest of the suite: it runs only when asked for with PRAVENTO_TEST_REPRODUCIBLE=1, where the package
+# was made for the tests (PRAVENTO_TEST_INSTALL=1, or CI), and is skipped (exit 77) elsewhere.
 # Usage: reproducible_package.sh SOURCE_DIR
 set -euo pipefail
 top=$1
