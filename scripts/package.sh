@@ -27,8 +27,11 @@ build=$(cd "$build" && pwd)
 cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS) -ffile-prefix-map=$build=./build-deb"
 ldflags=$(flags LDFLAGS)
 launcher=()
-# Paths inside the tree count relative to it, so that another clone shares the cache.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+# The compiler is given the sources' absolute paths, which the prefix maps above make relative in
+# the binaries: the cache must not rewrite them into paths relative to the build folder (its base
+# folder), or the names in the debugging data, and with them the build ids, would differ between a
+# build that used the cache and one that did not.
+export CCACHE_BASEDIR=
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Release only for NDEBUG: its own -O3 would come after Debian's -O2 and win over it (the tests
 # run the -O2 build). The strip program also drops the compiler's notes from the binaries.
